@@ -60,6 +60,9 @@ class CDocDwgHost : public DwgHost {
     return s;
   }
   void SetProgress(int percent) override {
+    // A page printed or recorded for the preview shows its progress where the user looks then
+    // (the printing box, the preview's page line): nothing paints the status bar meanwhile.
+    if (AfxPrintPageProgress(percent)) return;
     if (CMainFrame* frame = MainFrame()) frame->StepProgress(percent);
   }
   void SetStatusText(const char* text) override {
@@ -74,17 +77,22 @@ class CDocDwgHost : public DwgHost {
   // over; a shortcut among them waits as its command, and a key typed into another window of the
   // program (a modeless dialog) goes to that window at once (CMainFrame::KeepKey).
   bool StopRequested() override {
-    // A page printed: the printing box's Cancel (or Esc in it) stops the page's drawing.
-    if (AfxPrintJobCancelled()) return true;
+    // A page printed: the printing box's Cancel (or Esc in it) stops the page's drawing, and
+    // nothing else does: a key meant for another window (one typed before the job began) would
+    // print the page in part and the job on as if whole.
+    if (AfxPrintJobUnderWay()) return AfxPrintJobCancelled() != FALSE;
     const UINT only = PM_QS_INPUT | PM_QS_POSTMESSAGE;
     CMainFrame* frame = CMainFrame::TheMainFrame();
     std::vector<MSG> keys;
     bool escape = false;
     DWORD escapeTime = 0;
     MSG msg;
+    // A key typed into the preview while it draws a page is the page's: its Esc stops it.
+    const HWND preview = AfxPreviewPageWindow();
     while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | only)) {
       // An Esc typed into another window of the program (a modeless dialog) is that window's.
-      const bool own = !frame || frame->IsOwnKey(msg.hwnd);
+      const bool own = !frame || frame->IsOwnKey(msg.hwnd) ||
+                       (preview && (msg.hwnd == preview || ::IsChild(preview, msg.hwnd)));
       if (!escape && own && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
         escape = true;
         escapeTime = msg.time;

@@ -1031,30 +1031,6 @@ LRESULT CVLRView::OnTooComplex(WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT CVLRView::OnPrintedInPart(WPARAM wParam, LPARAM) {
-  std::vector<UINT> pages;
-  pages.swap(m_printedInPart);
-  if (pages.empty()) return 0;
-  CVLRDoc* doc = GetDocument();
-  CString list;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    CString number;
-    number.Format("%u", pages[i]);
-    if (i > 0) list += i + 1 == pages.size() ? " and " : ", ";
-    list += number;
-  }
-  // wParam: the preview's page, not the printer's.
-  CString text = wParam ? "The preview of '%1' shows the drawing only in part: on page %2 it stopped before its "
-                          "end (memory ran out, or a part of it could not be drawn), and the rest is not shown."
-                        : "'%1' was printed only in part: the drawing on page %2 stopped before its end (memory "
-                          "ran out, or a part of it could not be drawn), and the rest of it was not printed.";
-  if (pages.size() > 1) text.Replace("on page %2", "on pages %2");
-  text.Replace("%1", doc ? (const char*)doc->GetTitle() : "");
-  text.Replace("%2", list);
-  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-  return 0;
-}
-
 LRESULT CVLRView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const bool buttons = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK ||
                        message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK ||

@@ -151,7 +151,8 @@ class CVLRView : public CView {
   // Tells the user, once per drawing, that it proved too complex at the view painted.
   LRESULT OnTooComplex(WPARAM wParam, LPARAM lParam);
   // Tells the user which pages of a print or its preview show the drawing only in part (a pass
-  // on paper that memory stopped before the drawing's end); the pages are m_printedInPart's.
+  // on paper that could not draw it whole, or that the user stopped); the pages are
+  // m_printedInPart's. wParam: the preview's pages, not the printer's (VLRViewPrint.cpp).
   LRESULT OnPrintedInPart(WPARAM wParam, LPARAM lParam);
   static constexpr UINT kPrintedInPartMessage = 0x47A;
   // Tells the user, once per drawing, what its passes left out of what it holds.
@@ -236,6 +237,7 @@ class CVLRView : public CView {
   int m_nShownRasterPage = -1;   // the raster page shown before printing changed it; -1: unchanged
   int m_nHeadBand = 0;           // printer pixels at the top of the page for the paper head
   std::vector<UINT> m_printedInPart;  // pages of the job whose drawing ended short
+  bool m_bPrintFailedInPart = false;  // one of them could not be drawn (not only stopped)
 
   struct ZoomRecord {
     CRect rc;

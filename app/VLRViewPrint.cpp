@@ -47,6 +47,17 @@ void ForEachFirstView(Fn fn) {
   }
 }
 
+// A drawing far thinner than it is long (a long profile, a row of parts far smaller than its
+// length) spans no whole unit of the document one way, nor a whole pixel of the page: a rectangle
+// of no height or width has no area, and such a page came out blank without a word. It prints
+// a unit (a pixel) thick instead, which holds the whole drawing.
+CRect WithThickness(CRect r) {
+  r.NormalizeRect();
+  if (r.right == r.left) ++r.right;
+  if (r.bottom == r.top) ++r.bottom;
+  return r;
+}
+
 }  // namespace
 
 // --- settings
@@ -252,7 +263,7 @@ BOOL CVLRView::OnPreparePrinting(CPrintInfo* pInfo) {
 CRect CVLRView::GetPrintArea() const { return GetPrintAreaIn(m_rcExtent, m_print.nAll); }
 
 CRect CVLRView::GetPrintAreaIn(const CRect& rcExtent, BOOL bAll) const {
-  if (bAll) return rcExtent;
+  if (bAll) return GetDocument() && GetDocument()->IsVector() ? WithThickness(rcExtent) : rcExtent;
   const CPolyPolygon* selection = GetDocument()->GetRasterSelection();
   if (selection && selection->GetSize() > 0) return selection->GetBounds();
   return m_rcZoom;
@@ -392,6 +403,7 @@ void CVLRView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
   // What is printed: the print area's part of this page.
   CRect printable(m_pGraph->DocToClient(m_rcPrintArea.left, m_rcPrintArea.top),
                   m_pGraph->DocToClient(m_rcPrintArea.right, m_rcPrintArea.bottom));
+  if (doc->IsVector()) printable = WithThickness(printable);
   printable.NormalizeRect();
   CRect clip;
   pDC->GetClipBox(&clip);
@@ -418,19 +430,18 @@ void CVLRView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
       }
     }
     if (doc->IsVector()) {
-      CRect visible(docA, docB);
-      visible.NormalizeRect();
+      CRect visible = WithThickness(CRect(docA, docB));
       CRect drawing;
       doc->m_pDwg->GetExtentsRect(&drawing);
-      if (visible.IntersectRect(&visible, &drawing)) {
-        CRect device(m_pGraph->DocToClient(visible.left, visible.top),
-                     m_pGraph->DocToClient(visible.right, visible.bottom));
-        device.NormalizeRect();
-        if (!device.IsRectEmpty()) doc->m_pDwg->Draw(pDC, device, visible, this, TRUE);
+      if (visible.IntersectRect(&visible, WithThickness(drawing))) {
+        const CRect device = WithThickness(CRect(m_pGraph->DocToClient(visible.left, visible.top),
+                                                 m_pGraph->DocToClient(visible.right, visible.bottom)));
+        doc->m_pDwg->Draw(pDC, device, visible, this, TRUE);
         // A page printed short is told once the job is over (a preview's once its page shows):
         // never from inside the page loop.
-        if (doc->m_pDwg->TakePrintedInPartNotice()) {
+        if (const int how = doc->m_pDwg->TakePrintedInPartNotice()) {
           m_printedInPart.push_back(pInfo->m_nCurPage);
+          if (how != CDwg::kPrintStopped) m_bPrintFailedInPart = true;
           if (m_bPreview) PostMessage(kPrintedInPartMessage, 1);
         }
       }
@@ -473,6 +484,7 @@ void CVLRView::OnEndPrinting(CDC*, CPrintInfo*) {
     OnPrintedInPart(0, 0);
   }
   m_printedInPart.clear();
+  m_bPrintFailedInPart = false;
   // The sheets of a multi-page raster took turns in the document: the page shown before comes
   // back as it was, with what the user did to it.
   const int shown = m_nShownRasterPage;
@@ -485,6 +497,40 @@ void CVLRView::OnEndPrinting(CDC*, CPrintInfo*) {
   }
   ComputeExtent();
   doc->UpdateAllViews(nullptr);
+}
+
+LRESULT CVLRView::OnPrintedInPart(WPARAM wParam, LPARAM) {
+  std::vector<UINT> pages;
+  pages.swap(m_printedInPart);
+  const bool failed = m_bPrintFailedInPart;
+  m_bPrintFailedInPart = false;
+  if (pages.empty()) return 0;
+  CVLRDoc* doc = GetDocument();
+  CString list;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    CString number;
+    number.Format("%u", pages[i]);
+    if (i > 0) list += i + 1 == pages.size() ? " and " : ", ";
+    list += number;
+  }
+  // A printed page is stopped only by the printing box, which throws the whole job away (and
+  // says so): what is told of a print is a page that could not be drawn. A preview's page is
+  // also stopped by Esc; it stays as far as it was drawn until it is drawn again.
+  CString text;
+  if (wParam && !failed)
+    text = "The preview of '%1' shows the drawing only in part: its drawing on page %2 was stopped before its "
+           "end. Open the preview again to draw the page whole.";
+  else if (wParam)
+    text = "The preview of '%1' shows the drawing only in part: on page %2 it could not be drawn to its end "
+           "(memory ran out, or a part of it could not be drawn), and the rest is not shown.";
+  else
+    text = "'%1' was printed only in part: the drawing on page %2 could not be drawn to its end (memory ran "
+           "out, or a part of it could not be drawn), and the rest of it was not printed.";
+  if (pages.size() > 1) text.Replace("on page %2", "on pages %2");
+  text.Replace("%1", doc ? (const char*)doc->GetTitle() : "");
+  text.Replace("%2", list);
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  return 0;
 }
 
 // --- paper head

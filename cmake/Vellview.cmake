@@ -56,9 +56,12 @@ function(vv_add_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "VV_TESTDATA=${VV_TESTDATA}" TIMEOUT 600
                        SKIP_RETURN_CODE ${VV_SKIP_EXIT})
   if(T_GUI)
-    # One at a time on the shared display: windows of another test program take the focus and
-    # the foreground, which the window tests check.
-    set_tests_properties(${name} PROPERTIES LABELS gui RESOURCE_LOCK vv_display)
+    # One at a time on a display: windows of another test program take the focus and the
+    # foreground, which the window tests check. A whole run has several displays (lanes, each
+    # with a Wine prefix of its own, scripts/env.sh) and ctest hands each window test one of them;
+    # run without them, the tests take the one display in turn (scripts/wine-test.sh).
+    set_tests_properties(${name} PROPERTIES LABELS gui RESOURCE_GROUPS "lanes:1"
+                         ENVIRONMENT "VV_TESTDATA=${VV_TESTDATA};VV_WINDOW_TEST=1")
   endif()
 endfunction()
 

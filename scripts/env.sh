@@ -113,15 +113,81 @@ vv_start_wine() {
 
 # Wine ends its desktop's process a few seconds after the last program on the desktop has gone,
 # and a program that starts while that process is ending gets no desktop: it can make no window
-# for its whole life, so every test of that program fails at its start. A console program that
-# waits on a pipe until the run ends keeps the desktop up from one test to the next.
+# for its whole life, so every test of that program fails at its start. A program that waits on
+# a pipe until the run ends keeps the desktop up from one test to the next.
+# The keeper also starts the desktop's process and waits for it as long as it takes, and the
+# run begins once the desktop stands (tests/harness/desktop_keeper.cpp): started by the first
+# test program that makes a window, the desktop's process held that program's standard error for
+# the whole run, and on a loaded machine a desktop that took Wine more than its ten seconds to
+# bring up was lost to every program of the run.
 vv_keep_desktop() {
-  coproc VV_DESKTOP_KEEPER { exec wine cmd >/dev/null 2>&1; }
+  local keeper=$VV_BUILD/windows/tests/harness/vv_desktop_keeper.exe line=""
+  if [ ! -f "$keeper" ]; then
+    echo "wine: no $keeper to hold the desktop (build windows first)" >&2
+    return 1
+  fi
+  coproc VV_DESKTOP_KEEPER { exec wine "$keeper" 2>/dev/null; }
+  IFS= read -r -t 600 line <&"${VV_DESKTOP_KEEPER[0]}"
+  [ "${line%$'\r'}" = vv-desktop-up ] && return 0
+  echo "wine: the desktop did not come up (keeper said '${line%$'\r'}')" >&2
+  return 1
 }
 
 vv_stop_wine() {
   wineserver -k 2>/dev/null || true
   if [ -n "${VV_DESKTOP_KEEPER_PID:-}" ]; then wait "$VV_DESKTOP_KEEPER_PID" 2>/dev/null; fi
+}
+
+# The window tests take the focus and the foreground, so on one display they run one at a time,
+# and in a whole run they took most of its time. Each further lane is a private display of its
+# own with a Wine prefix of its own (so a wineserver, a desktop, a focus and a foreground of its
+# own), held up by its own desktop keeper: window tests of different lanes never see each other.
+# vv_start_lanes N adds lanes 2..N beside the display and prefix already started (lane 1), and
+# writes the resource file that hands each window test one lane (VV_LANES_FILE, for ctest's
+# --resource-spec-file); scripts/wine-test.sh runs a test in the lane it was given. A lane that
+# cannot be had is left out; the run goes on with those that stand.
+vv_start_lanes() {  # vv_start_lanes N
+  local want=$1 i line fifo out keeper=$VV_BUILD/windows/tests/harness/vv_desktop_keeper.exe
+  local display=$DISPLAY prefix=$WINEPREFIX xvfb=${VV_XVFB_PID:-} ids='{"id":"1","slots":1}'
+  export VV_DISPLAY_1=$DISPLAY VV_WINEPREFIX_1=$WINEPREFIX
+  VV_LANE_XVFB=() VV_LANE_PREFIXES=() VV_LANE_FDS=()
+  for i in $(seq 2 "$want"); do
+    export WINEPREFIX=$VV_BUILD/wineprefix-$i
+    vv_start_display || break
+    VV_LANE_XVFB+=("$VV_XVFB_PID")
+    VV_LANE_PREFIXES+=("$WINEPREFIX")
+    vv_start_wine
+    fifo=$VV_BUILD/.lane-$i.in out=$VV_BUILD/.lane-$i.out
+    rm -f "$fifo" "$out"
+    mkfifo "$fifo" || break
+    wine "$keeper" <"$fifo" >"$out" 2>/dev/null &
+    # The keeper holds the desktop until its standard input ends: with the run.
+    exec {fd}>"$fifo"
+    VV_LANE_FDS+=("$fd")
+    line=""
+    for _ in $(seq 6000); do
+      line=$(tr -d '\r' <"$out" 2>/dev/null | head -1)
+      [ -n "$line" ] && break
+      sleep 0.1
+    done
+    if [ "$line" != vv-desktop-up ]; then
+      echo "wine: lane $i's desktop did not come up (keeper said '$line'): left out" >&2
+      break
+    fi
+    export "VV_DISPLAY_$i=$DISPLAY" "VV_WINEPREFIX_$i=$WINEPREFIX"
+    ids+=",{\"id\":\"$i\",\"slots\":1}"
+  done
+  export DISPLAY=$display WINEPREFIX=$prefix VV_XVFB_PID=$xvfb
+  export VV_LANES_FILE=$VV_BUILD/lanes.json
+  printf '{"version":{"major":1,"minor":0},"local":[{"lanes":[%s]}]}\n' "$ids" >"$VV_LANES_FILE"
+}
+
+vv_stop_lanes() {
+  local p fd x
+  for p in "${VV_LANE_PREFIXES[@]}"; do WINEPREFIX=$p wineserver -k 2>/dev/null || true; done
+  for fd in "${VV_LANE_FDS[@]}"; do exec {fd}>&-; done
+  for x in "${VV_LANE_XVFB[@]}"; do kill "$x" 2>/dev/null || true; done
+  VV_LANE_XVFB=() VV_LANE_PREFIXES=() VV_LANE_FDS=()
 }
 
 # The print system the printing tests print through: CUPS with the cups-pdf printer "PDF", which

@@ -26,7 +26,10 @@ if ! listed "$kind"; then
   echo "test-one: no test program named $name in the native or Windows build" >&2
   exit 2
 fi
-cmake --build "$VV_BUILD/$kind" -j "$VV_JOBS" --target "$name" || exit 1
+targets=("$name")
+# The keeper of Wine's desktop the run holds it with (env.sh, vv_keep_desktop).
+[ "$kind" = windows ] && targets+=(vv_desktop_keeper)
+cmake --build "$VV_BUILD/$kind" -j "$VV_JOBS" --target "${targets[@]}" || exit 1
 if [ "$kind" = windows ]; then
   vv_start_print
   [ -n "${VV_PRINT_SKIP:-}" ] && echo "test-one: printing tests will skip: $VV_PRINT_SKIP" >&2

@@ -1,6 +1,9 @@
 // The layer dialog's controls over the layer dialog model.
 #include "vector/DWGLayers.h"
 
+#include <cstring>
+#include <vector>
+
 #include "vector/VectorResource.h"
 
 namespace {
@@ -18,6 +21,10 @@ BEGIN_MESSAGE_MAP(CDWGLayers, CDialog)
   ON_BN_CLICKED(IDC_DWGLAY_SHOWALL, OnShowAll)
   ON_NOTIFY(NM_CLICK, IDC_DWGLAY_LIST, OnClickLayer)
   ON_NOTIFY(LVN_KEYDOWN, IDC_DWGLAY_LIST, OnKeyDownLayer)
+  ON_NOTIFY(LVN_GETDISPINFOA, IDC_DWGLAY_LIST, OnGetLayerInfo)
+  ON_NOTIFY(LVN_GETDISPINFOW, IDC_DWGLAY_LIST, OnGetLayerInfoW)
+  ON_NOTIFY(LVN_ODFINDITEMA, IDC_DWGLAY_LIST, OnFindLayer)
+  ON_NOTIFY(LVN_ODFINDITEMW, IDC_DWGLAY_LIST, OnFindLayerW)
   ON_BN_CLICKED(IDC_DWGLAY_DELETE, OnDeleteSetting)
   ON_BN_CLICKED(IDC_DWGLAY_SAVE, OnSaveSetting)
   ON_CBN_SELCHANGE(IDC_DWGLAY_SETTING, OnSelchangeSetting)
@@ -52,24 +59,85 @@ BOOL CDWGLayers::OnInitDialog() {
 }
 
 void CDWGLayers::ShowState(int item) {
-  const int layer = static_cast<int>(m_lcLayers.GetItemData(item));
-  LVITEMA lvi = {};
-  lvi.mask = LVIF_IMAGE;
-  lvi.iItem = item;
-  lvi.iImage = m_pModel->IsOn(layer) ? 1 : 0;
-  m_lcLayers.SendMessage(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&lvi));
+  // The list asks for the line's picture again when it draws it.
+  m_lcLayers.SendMessage(LVM_REDRAWITEMS, static_cast<WPARAM>(item), static_cast<LPARAM>(item));
+}
+
+void CDWGLayers::LayerText(int layer, int column, char* text, int size) {
+  if (size <= 0) return;
+  text[0] = 0;
+  if (layer < 0 || layer >= m_pModel->LayerCount()) return;
+  const CString name = m_pModel->LayerName(layer);
+  const CString value = column == 0 ? name : column == 1 ? m_pDwg->GetLayerLists()->GetDescription(name) : CString();
+  std::strncpy(text, value, static_cast<size_t>(size - 1));
+  text[size - 1] = 0;
+}
+
+void CDWGLayers::OnGetLayerInfo(NMHDR* pNMHDR, LRESULT* pResult) {
+  LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR)->item;
+  const int layer = item.iItem;
+  if (layer >= 0 && layer < m_pModel->LayerCount()) {
+    if ((item.mask & LVIF_TEXT) && item.pszText) LayerText(layer, item.iSubItem, item.pszText, item.cchTextMax);
+    if (item.mask & LVIF_IMAGE) item.iImage = m_pModel->IsOn(layer) ? 1 : 0;
+    if (item.mask & LVIF_PARAM) item.lParam = layer;
+  }
+  if (pResult) *pResult = 0;
+}
+
+void CDWGLayers::OnGetLayerInfoW(NMHDR* pNMHDR, LRESULT* pResult) {
+  LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(pNMHDR)->item;
+  const int layer = item.iItem;
+  if (layer >= 0 && layer < m_pModel->LayerCount()) {
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+      std::vector<char> text(static_cast<size_t>(item.cchTextMax) * 2 + 1);
+      LayerText(layer, item.iSubItem, text.data(), static_cast<int>(text.size()));
+      if (!::MultiByteToWideChar(CP_ACP, 0, text.data(), -1, item.pszText, item.cchTextMax))
+        item.pszText[item.cchTextMax - 1] = 0;
+    }
+    if (item.mask & LVIF_IMAGE) item.iImage = m_pModel->IsOn(layer) ? 1 : 0;
+    if (item.mask & LVIF_PARAM) item.lParam = layer;
+  }
+  if (pResult) *pResult = 0;
+}
+
+void CDWGLayers::OnFindLayer(NMHDR* pNMHDR, LRESULT* pResult) {
+  // The search starts at iStart (the line after the chosen one, as the list's typing asks it).
+  const NMLVFINDITEMA* find = reinterpret_cast<const NMLVFINDITEMA*>(pNMHDR);
+  int found = -1;
+  if ((find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) && find->lvfi.psz)
+    found = m_pModel->FindLayer(find->lvfi.psz, (find->lvfi.flags & LVFI_PARTIAL) != 0, find->iStart,
+                                (find->lvfi.flags & LVFI_WRAP) != 0);
+  else if (find->lvfi.flags & LVFI_PARAM)
+    found = find->lvfi.lParam >= 0 && find->lvfi.lParam < m_pModel->LayerCount() ? int(find->lvfi.lParam) : -1;
+  if (pResult) *pResult = found;
+}
+
+void CDWGLayers::OnFindLayerW(NMHDR* pNMHDR, LRESULT* pResult) {
+  const NMLVFINDITEMW* find = reinterpret_cast<const NMLVFINDITEMW*>(pNMHDR);
+  NMLVFINDITEMA narrow = {};
+  narrow.hdr = find->hdr;
+  narrow.iStart = find->iStart;
+  narrow.lvfi.flags = find->lvfi.flags;
+  narrow.lvfi.lParam = find->lvfi.lParam;
+  std::vector<char> text;
+  if (find->lvfi.psz) {
+    const int n = ::WideCharToMultiByte(CP_ACP, 0, find->lvfi.psz, -1, nullptr, 0, nullptr, nullptr);
+    text.assign(static_cast<size_t>(n > 0 ? n : 1), 0);
+    if (n > 0) ::WideCharToMultiByte(CP_ACP, 0, find->lvfi.psz, -1, text.data(), n, nullptr, nullptr);
+    narrow.lvfi.psz = text.data();
+  }
+  OnFindLayer(&narrow.hdr, pResult);
 }
 
 void CDWGLayers::FillLayerList(BOOL fromUserStates) {
-  m_lcLayers.DeleteAllItems();
   m_pModel->Refill(fromUserStates != FALSE);
-  CLayerList* lists = m_pDwg->GetLayerLists();
-  for (int i = 0; i < m_pModel->LayerCount(); ++i) {
-    const CString name = m_pModel->LayerName(i);
-    const int item = m_lcLayers.InsertItem(i, name, m_pModel->IsOn(i) ? 1 : 0);
-    m_lcLayers.SetItemText(item, 1, lists->GetDescription(name));
-    m_lcLayers.SetItemData(item, static_cast<DWORD_PTR>(i));
-  }
+  // As a list filled anew: no line chosen, the first at the top.
+  LVITEMA none = {};
+  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  m_lcLayers.SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+  m_lcLayers.SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_pModel->LayerCount()), 0);
+  m_lcLayers.EnsureVisible(0, FALSE);
+  m_lcLayers.Invalidate();
 }
 
 void CDWGLayers::FillSettingCombo() {
@@ -96,18 +164,18 @@ CString CDWGLayers::ChosenText() {
 
 void CDWGLayers::OnShowAll() {
   m_pModel->ShowAll();
-  for (int i = 0; i < m_lcLayers.GetItemCount(); ++i) ShowState(i);
+  m_lcLayers.Invalidate();
 }
 
 void CDWGLayers::OnHideAll() {
   m_pModel->HideAll();
-  for (int i = 0; i < m_lcLayers.GetItemCount(); ++i) ShowState(i);
+  m_lcLayers.Invalidate();
 }
 
 void CDWGLayers::OnClickLayer(NMHDR*, LRESULT* pResult) {
   const int item = m_lcLayers.GetNextItem(-1, LVNI_SELECTED);
-  if (item >= 0) {
-    m_pModel->Toggle(static_cast<int>(m_lcLayers.GetItemData(item)));
+  if (item >= 0 && item < m_pModel->LayerCount()) {
+    m_pModel->Toggle(item);
     ShowState(item);
   }
   if (pResult) *pResult = 0;

@@ -1,6 +1,7 @@
 // The vector properties and SHX mapping dialogs.
 #include "vector/DWGProperties.h"
 
+#include <cstring>
 #include <vector>
 
 #include "vector/Dwg.h"
@@ -52,6 +53,11 @@ BOOL CDWGProperties::OnInitDialog() {
   return TRUE;
 }
 
+BEGIN_MESSAGE_MAP(CShxMapDlg, CDialog)
+  ON_NOTIFY(LVN_GETDISPINFOA, IDC_SHXMAP_LIST, OnGetPairInfo)
+  ON_NOTIFY(LVN_GETDISPINFOW, IDC_SHXMAP_LIST, OnGetPairInfoW)
+END_MESSAGE_MAP()
+
 CShxMapDlg::CShxMapDlg(CWnd* parent) : CDialog(IDD_SHXMAP, parent) {}
 
 void CShxMapDlg::DoDataExchange(CDataExchange* pDX) {
@@ -70,10 +76,37 @@ BOOL CShxMapDlg::OnInitDialog() {
   if (m_list.InsertColumn(0, original, LVCFMT_LEFT, static_cast<int>(window.Width() * 0.24)) < 0) return FALSE;
   if (m_list.InsertColumn(1, replaced, LVCFMT_LEFT, static_cast<int>(window.Width() * 0.74)) < 0) return FALSE;
   DwgHost* host = GetDwgHost();
-  CStringArray* pairs = host ? host->FontSubstitutions() : nullptr;
-  for (int i = 0; pairs && i + 1 < pairs->GetSize(); i += 2) {
-    const int row = m_list.InsertItem(m_list.GetItemCount(), pairs->GetAt(i));
-    m_list.SetItemText(row, 1, pairs->GetAt(i + 1));
-  }
+  m_pPairs = host ? host->FontSubstitutions() : nullptr;
+  const int rows = m_pPairs ? static_cast<int>(m_pPairs->GetSize() / 2) : 0;
+  m_list.SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), 0);
   return TRUE;
+}
+
+namespace {
+
+// Column 0 the font asked for, column 1 the file drawn in its place.
+const char* PairText(const CStringArray* pairs, int row, int column) {
+  const INT_PTR at = INT_PTR(row) * 2 + (column == 1 ? 1 : 0);
+  if (!pairs || row < 0 || column < 0 || column > 1 || at >= pairs->GetSize()) return "";
+  return pairs->GetData()[at];
+}
+
+}  // namespace
+
+void CShxMapDlg::OnGetPairInfo(NMHDR* pNMHDR, LRESULT* pResult) {
+  LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR)->item;
+  if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+    std::strncpy(item.pszText, PairText(m_pPairs, item.iItem, item.iSubItem), size_t(item.cchTextMax - 1));
+    item.pszText[item.cchTextMax - 1] = 0;
+  }
+  if (pResult) *pResult = 0;
+}
+
+void CShxMapDlg::OnGetPairInfoW(NMHDR* pNMHDR, LRESULT* pResult) {
+  LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(pNMHDR)->item;
+  if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0 &&
+      !::MultiByteToWideChar(CP_ACP, 0, PairText(m_pPairs, item.iItem, item.iSubItem), -1, item.pszText,
+                             item.cchTextMax))
+    item.pszText[item.cchTextMax - 1] = 0;
+  if (pResult) *pResult = 0;
 }

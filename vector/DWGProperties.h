@@ -1,6 +1,7 @@
 // CDWGProperties: the modal "Properties" dialog of a vector drawing, its file data in a tree.
 // CShxMapDlg: the modal "SHX Mapping" dialog, which lists the shape fonts that drawings asked
-// for and the files that were drawn in their place.
+// for and the files that were drawn in their place; its list asks for the lines it shows (owner
+// data), so that any number of fonts shows at once.
 // Not for: the lines of the tree (model/DwgPropertyItems.h), the substitution list (DwgHost's).
 #pragma once
 
@@ -31,6 +32,13 @@ class CShxMapDlg : public CDialog {
   explicit CShxMapDlg(CWnd* parent);
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
+  void OnGetPairInfo(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnGetPairInfoW(NMHDR* pNMHDR, LRESULT* pResult);
 
   CListCtrl m_list;
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CStringArray* m_pPairs = nullptr;  // the host's: font asked for, file drawn, in turn
 };

@@ -147,10 +147,10 @@ BOOL CDwg::TakeTooComplexNotice() {
   return TRUE;
 }
 
-BOOL CDwg::TakePrintedInPartNotice() {
-  if (!m_bPrintedInPart) return FALSE;
-  m_bPrintedInPart = false;
-  return TRUE;
+int CDwg::TakePrintedInPartNotice() {
+  const int how = m_nPrintedInPart;
+  m_nPrintedInPart = 0;
+  return how;
 }
 
 BOOL CDwg::TakeLeftOutNotice() {

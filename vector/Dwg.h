@@ -133,11 +133,13 @@ class CDwg : public CObject {
   // the drawing itself.
   BOOL WasPassStopped() const { return m_bPassStopped ? TRUE : FALSE; }
   void Redraw();
-  // True once after a pass for paper (a printed page, a preview's page, a print copy's extents)
-  // that ended before the drawing's end without the user asking (memory ran out, or a part it
-  // could not take whole): what the page shows is only part of the drawing. Whoever printed it
-  // tells the user. A bound of the screen never ends such a pass.
-  BOOL TakePrintedInPartNotice();
+  // Once after a pass for paper (a printed page, a preview's page, a print copy's extents) that
+  // did not draw the whole drawing: kPrintFailed when it could not (it did not run, memory ran
+  // out, a part of it failed or threw), kPrintStopped when the user stopped it; 0 after a whole
+  // pass. What the page shows is then only part of the drawing, and whoever printed it tells the
+  // user. A bound of the screen never ends such a pass.
+  enum { kPrintFailed = 1, kPrintStopped = 2 };
+  int TakePrintedInPartNotice();
   // What the passes left out of what the drawing holds, the most one pass counted: insertions
   // nested deeper than the toolkit's walk goes, and insertions or array cells that stand at no
   // place. True once per drawing, after the first pass that left something out; whoever shows
@@ -222,8 +224,9 @@ class CDwg : public CObject {
   bool m_bTooComplex = false;
   bool m_bPassStopped = false;
   bool m_bTooComplexTold = false;
-  // A pass for paper ended short since the notice was last taken.
-  bool m_bPrintedInPart = false;
+  // How the last pass for paper ended short (kPrintFailed, kPrintStopped) since the notice was
+  // last taken; 0 when it drew the whole drawing.
+  int m_nPrintedInPart = 0;
   uint32_t m_nTooDeep = 0;
   uint64_t m_nCellsUnplaced = 0;
   uint32_t m_nDimsUnblocked = 0;

@@ -112,26 +112,49 @@ void CDwg::DeletePens() {
   }
 }
 
+namespace {
+
+// Memory that runs out in one of this program's callbacks ends the pass for memory there, told:
+// no exception goes back through the toolkit's walk, which would leave the buffers it holds and
+// the state it changed for the entity it draws behind.
+template <auto F>
+struct Guarded;
+template <typename R, typename... A, R (*F)(A...)>
+struct Guarded<F> {
+  static R Call(A... a) {
+    try {
+      return F(a...);
+    } catch (CMemoryException* e) {
+      e->Delete();
+    } catch (const std::bad_alloc&) {
+    }
+    regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+    return R();
+  }
+};
+
+}  // namespace
+
 void CDwg::InstallDisplayCallbacks() {
-  tk_set_moveto_callback(&DwgMoveToCallback);
-  tk_set_lineto_callback(&DwgLineToCallback);
-  tk_set_fill_polygon_callback(&DwgFillPolygonCallback);
-  tk_set_fill_loops_callback(&DwgFillLoopsCallback);
-  tk_set_color_callback(&DwgSetColorCallback);
-  tk_set_lineweight_callback(&DwgSetLineweightCallback);
-  tk_set_progress_callback(&DwgProgressCallback);
-  tk_set_poll_callback(&DwgPollCallback);
-  tk_set_find_xref_callback(&DwgFindXrefCallback);
-  tk_set_find_shape_font_callback(&DwgFindShapeFontCallback);
-  tk_set_text_hook(&DwgTextEntityHook);
-  tk_set_begin_xref_callback(&DwgBeginXrefCallback);
-  tk_set_xref_name_callback(&DwgNoteXrefNameCallback);
+  tk_set_moveto_callback(&Guarded<&DwgMoveToCallback>::Call);
+  tk_set_lineto_callback(&Guarded<&DwgLineToCallback>::Call);
+  tk_set_fill_polygon_callback(&Guarded<&DwgFillPolygonCallback>::Call);
+  tk_set_fill_loops_callback(&Guarded<&DwgFillLoopsCallback>::Call);
+  tk_set_color_callback(&Guarded<&DwgSetColorCallback>::Call);
+  tk_set_lineweight_callback(&Guarded<&DwgSetLineweightCallback>::Call);
+  tk_set_progress_callback(&Guarded<&DwgProgressCallback>::Call);
+  tk_set_poll_callback(&Guarded<&DwgPollCallback>::Call);
+  tk_set_find_xref_callback(&Guarded<&DwgFindXrefCallback>::Call);
+  tk_set_find_shape_font_callback(&Guarded<&DwgFindShapeFontCallback>::Call);
+  tk_set_text_hook(&Guarded<&DwgTextEntityHook>::Call);
+  tk_set_begin_xref_callback(&Guarded<&DwgBeginXrefCallback>::Call);
+  tk_set_xref_name_callback(&Guarded<&DwgNoteXrefNameCallback>::Call);
   tk_set_end_xref_callback(nullptr);
-  tk_set_draw_truetype_text_callback(&DwgDrawTrueTypeText);
-  tk_set_find_truetype_font_callback(&DwgFindTrueTypeFontCallback);
-  tk_set_draw_image_callback(&CDwg::DrawImageCallback);
-  tk_set_draw_pixels_callback(&CDwg::DrawPixelsCallback);
-  tk_set_plot_style_path_callback(&DwgFindPlotStyleCallback);
+  tk_set_draw_truetype_text_callback(&Guarded<&DwgDrawTrueTypeText>::Call);
+  tk_set_find_truetype_font_callback(&Guarded<&DwgFindTrueTypeFontCallback>::Call);
+  tk_set_draw_image_callback(&Guarded<&CDwg::DrawImageCallback>::Call);
+  tk_set_draw_pixels_callback(&Guarded<&CDwg::DrawPixelsCallback>::Call);
+  tk_set_plot_style_path_callback(&Guarded<&DwgFindPlotStyleCallback>::Call);
   if (tk_display_callbacks)
     for (size_t i = 0; i < TK_COLOUR_MAP_SIZE; ++i) tk_display_callbacks->colour_map[i] = int16_t(i);
   // The slots' pens and brushes live for a pass only (the pass makes them): an open drawing
@@ -149,8 +172,8 @@ void CDwg::ReinstallAndDraw() {
   // replay lacks and watches for what would make the lists unlike a paint's. A print copy's
   // pass draws nothing and keeps nothing.
   const bool screen = m_pKeptDrawing == nullptr;
-  tk_set_text_hook(screen ? &DwgTextEntityHook : nullptr);
-  tk_set_xref_name_callback(screen ? &DwgNoteXrefSeenCallback : nullptr);
+  tk_set_text_hook(screen ? &Guarded<&DwgTextEntityHook>::Call : nullptr);
+  tk_set_xref_name_callback(screen ? &Guarded<&DwgNoteXrefSeenCallback>::Call : nullptr);
   m_bExtentsPass = screen;
   m_bCopyExtentsPass = !screen;
   m_bExtentsListsUnlike = false;
@@ -171,9 +194,9 @@ void CDwg::ReinstallAndDraw() {
   m_bExtentsPass = false;
   m_bCopyExtentsPass = false;
   if (m_pDrawing && (!screen || m_bExtentsListsUnlike)) tk_display_invalidate(m_pDrawing);
-  tk_set_text_hook(&DwgTextEntityHook);
-  tk_set_begin_xref_callback(&DwgBeginXrefCallback);
-  tk_set_xref_name_callback(&DwgNoteXrefNameCallback);
+  tk_set_text_hook(&Guarded<&DwgTextEntityHook>::Call);
+  tk_set_begin_xref_callback(&Guarded<&DwgBeginXrefCallback>::Call);
+  tk_set_xref_name_callback(&Guarded<&DwgNoteXrefNameCallback>::Call);
 }
 
 void CDwg::DiscardCachedBitmap(BOOL clearPending) {
@@ -260,6 +283,10 @@ void CDwg::PaintDuringPass(CDC* dc, const RECT& drawingRect, const RECT& clientR
 }
 
 void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL direct) {
+  const bool printer = dc && dc->IsPrinting();
+  // A page is not drawn until its pass has drawn it whole: one that never runs, fails, throws or
+  // is stopped says so.
+  if (printer) m_nPrintedInPart = kPrintFailed;
   if (!m_pDrawing || !m_pHeader || m_dScale <= 0) return;
   if (s_nPasses > 0) {
     PaintDuringPass(dc, drawingRect, clientRect, pView);
@@ -267,7 +294,6 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   }
   PassScope pass;
   BusyScope busy;
-  const bool printer = dc && dc->IsPrinting();
   if (printer) DiscardCachedBitmap(TRUE);
 
   TkViewDesc view;
@@ -419,6 +445,8 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   const bool paper = printer || m_bCopyExtentsPass;
   regen_on_paper = paper ? 1 : 0;
   int16_t drawn = 0;
+  bool outOfMemory = false;
+  bool thrown = false;
   // A view's paint: the pass answers the user as it goes and shows what it has drawn.
   const bool forView = dc && !printer && !direct && pView && pView->m_hWnd;
   bool stopped = false;
@@ -428,19 +456,37 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
     ScreenPassScope shown(forView ? this : nullptr, pView, forView && bitmap ? &memory : nullptr, drawingRect,
                           clip);
     if (!forView) g_pass.active = false;
+    // The toolkit ends a pass whose memory runs out itself; memory that runs out in this
+    // program's own callbacks comes here, and ends the pass just as well: drawn or printed in
+    // part, and told, and the program goes on.
     try {
       drawn = regen_drawing(m_pDrawing);
+    } catch (CMemoryException* e) {
+      e->Delete();
+      outOfMemory = true;
     } catch (CException* e) {
       e->Delete();
+      thrown = true;
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    } catch (...) {
+      thrown = true;
     }
     stopped = g_pass.stopped;
   }
+  // A pass left by a throw left the toolkit's walk marked busy: no later pass would run.
+  if ((thrown || outOfMemory) && tk_display_callbacks) tk_display_callbacks->regen_busy = 0;
   regen_on_paper = 0;
-  if (forView) m_bPassStopped = stopped;
+  outOfMemory = outOfMemory || regen_out_of_memory();
+  // A view whose pass ran out of memory keeps what it drew and says so as a stopped one does
+  // (F5 tries again); it is no drawing too complex to draw.
+  if (forView) m_bPassStopped = stopped || outOfMemory;
   if (!paper) {
-    if (regen_too_complex()) m_bTooComplex = true;
-  } else if (regen_too_complex() || (!drawn && tk_error_is_memory(TkError(tk_get_last_error())))) {
-    m_bPrintedInPart = true;
+    if (regen_too_complex() || (outOfMemory && !forView)) m_bTooComplex = true;
+  } else if (thrown || outOfMemory || !drawn || regen_too_complex()) {
+    m_nPrintedInPart = kPrintFailed;
+  } else {
+    m_nPrintedInPart = regen_continue ? 0 : kPrintStopped;
   }
   // A pass that stopped short counted less; a replay counts nothing.
   if (regen_too_deep() > m_nTooDeep) m_nTooDeep = regen_too_deep();
@@ -1038,6 +1084,91 @@ void CDwg::DrawImageCallback(const TkImageDefData* definition, TkBlob** picture,
   host->SetStatusText("");
 }
 
+namespace {
+
+// A row of a raster picture on a bitmap of the screen's goes in as pixels, not as a rectangle a
+// run of one colour: a photo has few runs longer than a pixel, and a view of 3840 x 3072 of one
+// took ten million fills (40 s under Wine). The band the row covers is read from the bitmap,
+// the row's runs are written into it exactly where their rectangles would go, and the band goes
+// back: paper left undrawn keeps what lies under it, and the picture is the fills' to the pixel.
+class RowBand {
+ public:
+  ~RowBand() { Release(); }
+  // The target's bitmap in the target's own units, when it has one and draws at the bitmap's
+  // pixels (no mapping: at most an origin moved); empty otherwise.
+  static RECT Surface(HDC target) {
+    RECT none = {0, 0, 0, 0};
+    if (!target || ::GetObjectType(target) != OBJ_MEMDC || ::GetMapMode(target) != MM_TEXT ||
+        ::GetGraphicsMode(target) != GM_COMPATIBLE)
+      return none;
+    POINT window, viewport;
+    if (!::GetWindowOrgEx(target, &window) || !::GetViewportOrgEx(target, &viewport)) return none;
+    BITMAP b;
+    HGDIOBJ bitmap = ::GetCurrentObject(target, OBJ_BITMAP);
+    if (!bitmap || ::GetObjectA(bitmap, sizeof b, &b) != sizeof b || b.bmBitsPixel < 24) return none;
+    const LONG dx = viewport.x - window.x, dy = viewport.y - window.y;
+    RECT r = {-dx, -dy, b.bmWidth - dx, b.bmHeight - dy};
+    return r;
+  }
+  // Pixels of at least w x h, top-down, a 32-bit word each; null when they cannot be had.
+  uint32_t* Take(HDC like, int w, int h) {
+    if (w > m_w || h > m_h) {
+      Release();
+      BITMAPINFO info = {};
+      info.bmiHeader.biSize = sizeof info.bmiHeader;
+      info.bmiHeader.biWidth = w;
+      info.bmiHeader.biHeight = -h;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      void* bits = nullptr;
+      m_dc = ::CreateCompatibleDC(like);
+      m_bitmap = m_dc ? ::CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+      if (!m_bitmap) {
+        Release();
+        return nullptr;
+      }
+      m_old = ::SelectObject(m_dc, m_bitmap);
+      m_bits = static_cast<uint32_t*>(bits);
+      m_w = w;
+      m_h = h;
+    }
+    return m_bits;
+  }
+  HDC Dc() const { return m_dc; }
+  int Stride() const { return m_w; }
+  // A tall band (a picture zoomed far in) is not kept past its row.
+  void Trim() {
+    if (int64_t(m_w) * m_h > (int64_t(1) << 20)) Release();
+  }
+
+ private:
+  void Release() {
+    if (m_dc && m_old) ::SelectObject(m_dc, m_old);
+    if (m_bitmap) ::DeleteObject(m_bitmap);
+    if (m_dc) ::DeleteDC(m_dc);
+    m_dc = nullptr;
+    m_bitmap = nullptr;
+    m_old = nullptr;
+    m_bits = nullptr;
+    m_w = m_h = 0;
+  }
+  HDC m_dc = nullptr;
+  HBITMAP m_bitmap = nullptr;
+  HGDIOBJ m_old = nullptr;
+  uint32_t* m_bits = nullptr;
+  int m_w = 0, m_h = 0;
+};
+
+RowBand g_rowBand;
+
+struct PixelRun {
+  int64_t l, r;
+  COLORREF colour;
+};
+
+}  // namespace
+
 void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
   DwgFlushLines();
   DwgDrawContext& c = g_dwgContext;
@@ -1057,6 +1188,38 @@ void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
   const COLORREF background = c.dark ? RGB(0, 0, 0) : RGB(255, 255, 255);
   const COLORREF foreground = c.dark ? RGB(255, 255, 255) : RGB(0, 0, 0);
   const RECT& view = c.display;
+  const RECT surface = RowBand::Surface(c.target->m_hDC);
+  std::vector<PixelRun> runs;
+  // The runs of a level row into the screen's bitmap, all from row t to row b, written as pixels
+  // over what the band held; false when the band's pixels could not be had.
+  auto PutRowBand = [&c](const std::vector<PixelRun>& list, int64_t t, int64_t b, const RECT& bounds) {
+    int64_t left = list[0].l, right = list[0].r;
+    for (const PixelRun& run : list) {
+      left = std::min(left, run.l);
+      right = std::max(right, run.r);
+    }
+    left = std::max<int64_t>(left, bounds.left);
+    right = std::min<int64_t>(right, bounds.right);
+    t = std::max<int64_t>(t, bounds.top);
+    b = std::min<int64_t>(b, bounds.bottom);
+    if (right <= left || b <= t) return true;  // off the bitmap: the fills would draw nothing either
+    const int w = int(right - left), h = int(b - t);
+    if (int64_t(w) * h > (int64_t(1) << 24)) return false;
+    HDC target = c.target->m_hDC;
+    uint32_t* bits = g_rowBand.Take(target, w, h);
+    if (!bits) return false;
+    if (!::BitBlt(g_rowBand.Dc(), 0, 0, w, h, target, int(left), int(t), SRCCOPY)) return false;
+    ::GdiFlush();
+    const int stride = g_rowBand.Stride();
+    for (const PixelRun& run : list) {
+      const int64_t from = std::max(run.l, left) - left, to = std::min(run.r, right) - left;
+      if (to <= from) continue;
+      const uint32_t word = uint32_t(GetRValue(run.colour)) << 16 | uint32_t(GetGValue(run.colour)) << 8 |
+                            GetBValue(run.colour);
+      for (int y = 0; y < h; ++y) std::fill(bits + size_t(y) * stride + from, bits + size_t(y) * stride + to, word);
+    }
+    return ::BitBlt(target, int(left), int(t), w, h, g_rowBand.Dc(), 0, 0, SRCCOPY) != FALSE;
+  };
   int32_t at = 0;
   int32_t& mode = c.pixel_kind;
   while (at + 4 <= length) {
@@ -1109,6 +1272,11 @@ void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
     };
     const double along = std::hypot(sx, sy);
     const double height = c.row_height > 0 && c.row_height < 4 * along + 4 ? c.row_height : along;
+    // A level row onto the screen's bitmap collects its runs' rectangles (all of one height) and
+    // writes them as pixels (RowBand); elsewhere each run is a rectangle filled.
+    const bool banded = sy == 0 && surface.right > surface.left && surface.bottom > surface.top;
+    runs.clear();
+    int64_t band_t = 0, band_b = 0;
     // Runs of one colour go out as one rectangle.
     for (int32_t i = 0; i < count;) {
       int32_t j = i + 1;
@@ -1141,8 +1309,20 @@ void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
       t = std::max(t, -kDeviceLimit);
       r = std::min(r, kDeviceLimit);
       b = std::min(b, kDeviceLimit);
-      if (r > l && b > t) c.target->FillSolidRect(int(l), int(t), int(r - l), int(b - t), colour);
+      if (r > l && b > t) {
+        if (banded) {
+          runs.push_back({l, r, colour});
+          band_t = t;
+          band_b = b;
+        } else {
+          c.target->FillSolidRect(int(l), int(t), int(r - l), int(b - t), colour);
+        }
+      }
       i = j;
     }
+    if (banded && !runs.empty() && !PutRowBand(runs, band_t, band_b, surface))
+      for (const PixelRun& run : runs)
+        c.target->FillSolidRect(int(run.l), int(band_t), int(run.r - run.l), int(band_b - band_t), run.colour);
   }
+  g_rowBand.Trim();
 }

@@ -27,6 +27,24 @@ namespace {
 
 bool Exists(const char* path) { return path[0] && _access(path, 0) == 0; }
 
+// Whether the substitution list (font asked for, file drawn, in turn) names the font yet: looked
+// up in a keyed index of the names it holds, not by a walk of the list at every font a drawing
+// asks for (a drawing may name thousands). The index follows the list as it grows, and is made
+// again should the list have been emptied or cut.
+bool SubstitutionListed(const CStringArray& list, const char* name) {
+  static const CStringArray* indexed = nullptr;
+  static int covered = 0;
+  static CMapStringToPtr names;
+  if (indexed != &list || list.GetSize() < covered) {
+    names.RemoveAll();
+    indexed = &list;
+    covered = 0;
+  }
+  for (; covered + 1 < list.GetSize(); covered += 2) names.SetAt(list.GetData()[covered], nullptr);
+  void* unused = nullptr;
+  return names.Lookup(name, unused) != 0;
+}
+
 // Whether the layer is visible, for the hook; each layer's answer is kept for the pass.
 bool LayerVisible(TkDrawing* drawing, const TkHandle& handle) {
   DwgDrawContext& c = g_dwgContext;
@@ -131,8 +149,7 @@ void DwgFindShapeFontCallback(const char* name_in, char* result, TkUserData) {
   }
   if (DwgHost* host = GetDwgHost()) {
     if (CStringArray* list = host->FontSubstitutions()) {
-      for (int i = 0; i + 1 < list->GetSize(); i += 2)
-        if (list->GetAt(i) == name) return;
+      if (SubstitutionListed(*list, name)) return;
       list->Add(name);
       list->Add(result);
     }

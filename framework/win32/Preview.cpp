@@ -127,6 +127,8 @@ BOOL CPreviewView::Start(CWnd* pOwner) {
   return TRUE;
 }
 
+CPreviewView* CPreviewView::s_pRecording = nullptr;
+
 HENHMETAFILE CPreviewView::RecordPage(UINT nPage) {
   HDC printer = m_pInfo->m_pPD->GetPrinterDC();
   CPreviewDC dc;
@@ -135,9 +137,25 @@ HENHMETAFILE CPreviewView::RecordPage(UINT nPage) {
   m_pInfo->m_nCurPage = nPage;
   m_pPrintView->OnPrepareDC(&dc, m_pInfo);
   m_pInfo->m_rectDraw.SetRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+  CPreviewView* const before = s_pRecording;
+  s_pRecording = this;
+  m_nRecording = nPage;
   m_pPrintView->OnPrint(&dc, m_pInfo);
+  s_pRecording = before;
+  m_nRecording = 0;
   m_pInfo->m_nCurPage = shown;
   return dc.EndPage();
+}
+
+void CPreviewView::ShowRecordProgress(int percent) {
+  if (!m_hPageText || !m_nRecording) return;
+  CString text;
+  if (percent > 0 && percent < 100)
+    text.Format("Drawing page %u: %d%%", m_nRecording, percent);
+  else
+    text.Format("Drawing page %u", m_nRecording);
+  ::SetWindowTextA(m_hPageText, text);
+  ::UpdateWindow(m_hPageText);
 }
 
 void CPreviewView::RenderPage() {

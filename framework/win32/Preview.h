@@ -74,6 +74,10 @@ class CPreviewView : public CWnd {
   void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void PostNcDestroy() override { delete this; }
+  // The preview whose page is being recorded, or null; its page line shows the share of the page
+  // drawn (AfxPrintPageProgress).
+  static CPreviewView* Recording() { return s_pRecording; }
+  void ShowRecordProgress(int percent);
 
   DECLARE_MESSAGE_MAP()
 
@@ -100,4 +104,6 @@ class CPreviewView : public CWnd {
   int m_nPages = 1;
   int m_nZoom = 0;
   CPoint m_scroll;  // the zoomed page's offset, in pixels
+  UINT m_nRecording = 0;  // the page being recorded, while it is
+  static CPreviewView* s_pRecording;
 };

@@ -25,8 +25,26 @@ namespace {
 // The abort dialog is one per process: printing is modal to the whole program.
 HWND g_hAbortDlg = nullptr;
 BOOL g_bUserAbort = FALSE;
+// The box's line of the page printed ("Page 1 of 3"; empty while the pages are planned) and the
+// share of it drawn (-1: none shown).
+CString g_strAbortPage;
+int g_nAbortPercent = -1;
 
 const int kAbortPageText = 100;
+
+void ShowAbortPage() {
+  if (!g_hAbortDlg) return;
+  CString text = g_strAbortPage.IsEmpty() ? CString("Preparing the pages") : g_strAbortPage;
+  if (g_nAbortPercent > 0 && g_nAbortPercent < 100) {
+    CString share;
+    share.Format(": %d%%", g_nAbortPercent);
+    text += share;
+  }
+  ::SetDlgItemTextA(g_hAbortDlg, kAbortPageText, text);
+  // Nothing hands the box its paint while the page is drawn but the poll's look at its
+  // messages: the line is painted now.
+  if (HWND line = ::GetDlgItem(g_hAbortDlg, kAbortPageText)) ::UpdateWindow(line);
+}
 
 INT_PTR CALLBACK AbortDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_INITDIALOG) return TRUE;
@@ -168,6 +186,26 @@ BOOL AfxPrintJobCancelled() {
   return g_bUserAbort;
 }
 
+BOOL AfxPrintPageProgress(int percent) {
+  if (g_nPrintJobs > 0 && g_hAbortDlg) {
+    if (percent != g_nAbortPercent) {
+      g_nAbortPercent = percent;
+      ShowAbortPage();
+    }
+    return TRUE;
+  }
+  if (CPreviewView* preview = CPreviewView::Recording()) {
+    preview->ShowRecordProgress(percent);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+HWND AfxPreviewPageWindow() {
+  CPreviewView* preview = CPreviewView::Recording();
+  return preview ? preview->m_hWnd : nullptr;
+}
+
 BOOL CView::PrintJob(CPrintInfo* pInfo) {
   // From the print dialog on: its loop hands in messages as the page loop does.
   struct JobScope {
@@ -187,27 +225,33 @@ BOOL CView::PrintJob(CPrintInfo* pInfo) {
   di.cbSize = sizeof di;
   di.lpszDocName = title;
 
-  OnBeginPrinting(&dc, pInfo);
+  // The box stands from the view's begin step on: a step that draws (the print copy of a drawing
+  // finding its extents) shows its progress there and may be cancelled.
   CWnd* main = AfxGetMainWnd();
   HWND hMain = main ? main->m_hWnd : nullptr;
   g_bUserAbort = FALSE;
+  g_strAbortPage.Empty();
+  g_nAbortPercent = -1;
   g_hAbortDlg = CreateAbortDialog(hMain, title);
+  ShowAbortPage();
   if (hMain) ::EnableWindow(hMain, FALSE);
+  OnBeginPrinting(&dc, pInfo);
   ::SetAbortProc(hdc, PrintAbortProc);
 
-  BOOL ok = ::StartDocA(hdc, &di) > 0;
+  // A job cancelled while it was planned never starts.
+  BOOL ok = !AfxPrintJobCancelled() && ::StartDocA(hdc, &di) > 0;
   if (ok) {
     for (UINT page = pInfo->GetFromPage(); page <= pInfo->GetToPage() && pInfo->m_bContinuePrinting; ++page) {
       pInfo->m_nCurPage = page;
       if (g_hAbortDlg) {
         // The job's pages are counted once the view planned them (its OnBeginPrinting).
-        CString text;
         const UINT count = pInfo->GetMaxPage();
         if (count >= page && count != 0xFFFF)
-          text.Format("Page %u of %u", page, count);
+          g_strAbortPage.Format("Page %u of %u", page, count);
         else
-          text.Format("Page %u", page);
-        ::SetDlgItemTextA(g_hAbortDlg, kAbortPageText, text);
+          g_strAbortPage.Format("Page %u", page);
+        g_nAbortPercent = -1;
+        ShowAbortPage();
       }
       OnPrepareDC(&dc, pInfo);
       if (!pInfo->m_bContinuePrinting) break;

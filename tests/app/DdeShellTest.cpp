@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,14 @@
 
 namespace {
 
+// The program's answers, each taken to the command it answers by the memory that held the
+// command (the answer hands it back): an answer that comes late, after its test gave up waiting,
+// is not taken for the answer to a later command.
 struct ClientLog {
   HWND server = nullptr;
   int initiateAcks = 0;
-  int executeAcks = 0;
-  UINT_PTR lastStatus = 0;
+  std::set<UINT_PTR> unanswered;          // the memory of each command posted and not yet answered
+  std::map<UINT_PTR, UINT_PTR> answered;  // a command's memory: the answer's status
 };
 ClientLog g_log;
 
@@ -33,11 +38,12 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       GlobalDeleteAtom(HIWORD(lParam));
       ++g_log.initiateAcks;
     } else {
-      UINT_PTR data = 0;
-      UnpackDDElParam(WM_DDE_ACK, lParam, &g_log.lastStatus, &data);
+      UINT_PTR status = 0, data = 0;
+      UnpackDDElParam(WM_DDE_ACK, lParam, &status, &data);
       FreeDDElParam(WM_DDE_ACK, lParam);
       GlobalFree(reinterpret_cast<HGLOBAL>(data));
-      ++g_log.executeAcks;
+      g_log.unanswered.erase(data);
+      g_log.answered[data] = status;
     }
     return 0;
   }
@@ -80,7 +86,7 @@ class DdeShellTest : public ::testing::Test {
                             GetModuleHandleA(nullptr), nullptr);
     // The program answers once its main frame stands.
     DWORD start = GetTickCount();
-    while (!g_log.server && GetTickCount() - start < 60000) {
+    while (!g_log.server && GetTickCount() - start < kWaitMs) {
       ATOM app = GlobalAddAtomA("Vellview");
       ATOM topic = GlobalAddAtomA("System");
       DWORD_PTR result;
@@ -99,19 +105,60 @@ class DdeShellTest : public ::testing::Test {
     }
     DestroyWindow(client_);
   }
-  void SetUp() override { ASSERT_NE(g_log.server, nullptr) << "Vellview.exe did not answer on the System topic"; }
+  // Each test starts from the state the one before should have left, whatever it left: a test
+  // that gave up waiting for an answer, or failed with a message box standing or documents open,
+  // fails alone, and the tests after it do not read its late answers as theirs.
+  void SetUp() override {
+    ASSERT_NE(g_log.server, nullptr) << "Vellview.exe did not answer on the System topic";
+    ASSERT_TRUE(Reset()) << "the program did not come back to no command waiting, no message and no document; "
+                         << g_log.unanswered.size() << " commands unanswered, documents: " << Documents().size();
+  }
 
-  // Posts the command and waits for its answer; true when the program handled it.
-  static bool Execute(const std::string& command, DWORD ms = 30000) {
+  // How long a command may take to be answered, or a state to be reached, on a loaded machine:
+  // a print of a raster through the print system took over 30 s beside 40 busy processes.
+  static constexpr DWORD kWaitMs = 180000;
+
+  // Posts the command; its memory, by which its answer is known.
+  static UINT_PTR Post(const std::string& command) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
     memcpy(GlobalLock(h), command.c_str(), command.size() + 1);
     GlobalUnlock(h);
-    static int before;
-    before = g_log.executeAcks;
+    const UINT_PTR key = reinterpret_cast<UINT_PTR>(h);
+    // The memory of a command answered long ago may come again.
+    g_log.answered.erase(key);
+    g_log.unanswered.insert(key);
     EXPECT_TRUE(PostMessageA(g_log.server, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client_),
-                             PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(h))));
-    EXPECT_TRUE(PumpUntil([] { return g_log.executeAcks > before; }, ms)) << command.substr(0, 200);
-    return (g_log.lastStatus & 0x8000) != 0;
+                             PackDDElParam(WM_DDE_EXECUTE, 0, key)));
+    return key;
+  }
+  static bool IsAnswered(UINT_PTR key) { return g_log.answered.count(key) != 0; }
+  // True when the program handled the command it answered.
+  static bool Handled(UINT_PTR key) { return IsAnswered(key) && (g_log.answered[key] & 0x8000) != 0; }
+
+  // Posts the command and waits for its answer; true when the program handled it.
+  static bool Execute(const std::string& command, DWORD ms = kWaitMs) {
+    static UINT_PTR key;
+    key = Post(command);
+    EXPECT_TRUE(PumpUntil([] { return IsAnswered(key); }, ms)) << "not answered: " << command.substr(0, 200);
+    return Handled(key);
+  }
+
+  // Answers a message box of the program as a user who did not ask for it would (OK, or No to a
+  // question); whether one stood.
+  static bool DismissBox() {
+    HWND box = Box(0);
+    if (!box) return false;
+    vvdrive::Press(box, GetDlgItem(box, IDOK) ? IDOK : GetDlgItem(box, IDNO) ? IDNO : IDCANCEL);
+    vvdrive::WaitGone(box);
+    return true;
+  }
+  // Waits until every command is answered, with every message box answered and every document
+  // closed; whether the program came back so.
+  static bool Reset() {
+    if (!PumpUntil([] { return !DismissBox() && g_log.unanswered.empty(); }, kWaitMs)) return false;
+    if (Documents().empty()) return true;
+    Post("#CLOSEFILE#");
+    return PumpUntil([] { return !DismissBox() && g_log.unanswered.empty() && Documents().empty(); }, kWaitMs);
   }
 
   // The titles of the document windows, sorted.
@@ -128,7 +175,7 @@ class DdeShellTest : public ::testing::Test {
   }
 
   // A list opens in steps after its request was answered: waits until the documents are these.
-  static bool WaitDocuments(const std::vector<std::string>& expected, DWORD ms = 60000) {
+  static bool WaitDocuments(const std::vector<std::string>& expected, DWORD ms = kWaitMs) {
     static const std::vector<std::string>* wanted;
     wanted = &expected;
     return PumpUntil([] { return Documents() == *wanted; }, ms);
@@ -144,7 +191,7 @@ class DdeShellTest : public ::testing::Test {
   static HWND Box(DWORD ms) { return vvdrive::WaitWindow(process_.dwProcessId, "", false, ms); }
   // Closes every document and waits until the program has.
   static void CloseAll() {
-    EXPECT_TRUE(Execute("#CLOSEFILE#", 120000));
+    EXPECT_TRUE(Execute("#CLOSEFILE#"));
     EXPECT_TRUE(WaitDocuments({}));
   }
 
@@ -176,7 +223,7 @@ TEST_F(DdeShellTest, OpenFileWorksOffItsListAndCloseFileClosesOneOrAll) {
   // which name was no file.
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "missing.tif;" + folder_ + "b.tif;;" + folder_ + "d.tif"));
   EXPECT_TRUE(WaitDocuments({"b.tif", "d.tif"})) << Documents().size();
-  HWND box = Box(60000);
+  HWND box = Box(kWaitMs);
   ASSERT_NE(box, nullptr) << "the name of no file was not told";
   const std::string text = vvdrive::MessageText(box);
   vvdrive::Press(box, IDOK);
@@ -304,15 +351,18 @@ TEST_F(DdeShellTest, ThumbOfAnOpenDocumentLeavesItOpenWithItsAnnotations) {
   ASSERT_NE(view, nullptr);
   vvdrive::DrawAnnotationLine(g_log.server, view);
 
-  const bool answered = Execute("#THUMB#|" + path, 15000);
   // A question about the annotations would hold the answer back: it is answered No here, as a
   // user who did not ask for it would, so that the program serves the tests after this one.
-  if (HWND question = vvdrive::WaitWindow(process_.dwProcessId, "", false, 1000)) {
+  static UINT_PTR thumb;
+  thumb = Post("#THUMB#|" + path);
+  EXPECT_TRUE(PumpUntil([] { return IsAnswered(thumb) || Box(0) != nullptr; }, kWaitMs)) << "not answered";
+  if (HWND question = Box(0)) {
     ADD_FAILURE() << "a question came: " << vvdrive::MessageText(question);
     vvdrive::Press(question, IDNO);
     vvdrive::WaitGone(question);
-    PumpUntil([] { return false; }, 2000);
+    PumpUntil([] { return IsAnswered(thumb); }, kWaitMs);
   }
+  const bool answered = Handled(thumb);
   EXPECT_TRUE(answered);
   EXPECT_TRUE(WaitDocuments(Titles{"a.tif"})) << Documents().size();
   const Thumb open = TakeThumb(client_);
@@ -323,7 +373,7 @@ TEST_F(DdeShellTest, ThumbOfAnOpenDocumentLeavesItOpenWithItsAnnotations) {
 
   // The line drawn is still the document's: saved, the side file holds it.
   DWORD_PTR result;
-  SendMessageTimeoutA(g_log.server, WM_COMMAND, MAKEWPARAM(vvdrive::kSaveAnnotations, 0), 0, SMTO_NORMAL, 30000,
+  SendMessageTimeoutA(g_log.server, WM_COMMAND, MAKEWPARAM(vvdrive::kSaveAnnotations, 0), 0, SMTO_NORMAL, kWaitMs,
                       &result);
   const vvdrive::Bytes saved = vvdrive::ReadBytes(side);
   const std::string line = "CAnnLine";
@@ -343,7 +393,7 @@ TEST_F(DdeShellTest, OpenFileWithThousandsOfNamesOfNoFileEndsSoonAndSaysWhichWer
   for (int i = 0; i < 2000; ++i) command += folder_ + "missing-" + std::to_string(i) + ".tif;";
   command += folder_ + "a.tif;" + folder_ + "b.tif";
   EXPECT_TRUE(Execute(command, 600000));
-  HWND box = Box(60000);
+  HWND box = Box(kWaitMs);
   ASSERT_NE(box, nullptr) << "no message within a minute; documents: " << Documents().size();
   const std::string text = vvdrive::MessageText(box);
   vvdrive::Press(box, IDOK);
@@ -388,21 +438,22 @@ std::string DrawingList(const std::string& folder, const char* stem, int count) 
 }
 
 // A long list is answered at once and opens file after file in the background: meanwhile the
-// program answers another program's messages at once and the status bar says how far the list
-// is. The list held the program, and its client, until its last file had opened.
+// program answers another program's messages and the status bar says how far the list is. The
+// list held the program, and its client, until its last file had opened. How fast the program
+// answers is the shell list benchmark's to measure; here each message is waited for as long as
+// a loaded machine takes, and counts when the list was still opening once it was answered.
 TEST_F(DdeShellTest, LongListIsAnsweredAtOnceAndTheProgramAnswersWhileItOpens) {
   static const int kFiles = 60;
-  EXPECT_TRUE(Execute(PictureList(folder_, "answer", kFiles), 120000));
+  EXPECT_TRUE(Execute(PictureList(folder_, "answer", kFiles)));
   const int atAnswer = DocumentCount();
   EXPECT_LT(atAnswer, kFiles) << "the request was answered once the whole list had opened";
   HWND status = GetDlgItem(g_log.server, vvdrive::kStatusBar);
   int answered = 0, whileOpening = 0;
   std::string said;
-  for (const DWORD start = GetTickCount(); DocumentCount() < kFiles && GetTickCount() - start < 120000;) {
+  for (const DWORD start = GetTickCount(); DocumentCount() < kFiles && GetTickCount() - start < kWaitMs;) {
     DWORD_PTR result;
-    const bool ok = SendMessageTimeoutA(g_log.server, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
-    const int n = DocumentCount();
-    if (n >= kFiles) break;
+    const bool ok = SendMessageTimeoutA(g_log.server, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &result) != 0;
+    if (DocumentCount() >= kFiles) break;
     ++whileOpening;
     answered += ok;
     const std::string text = vvdrive::Text(status);
@@ -410,8 +461,10 @@ TEST_F(DdeShellTest, LongListIsAnsweredAtOnceAndTheProgramAnswersWhileItOpens) {
     PumpUntil([] { return false; }, 20);
   }
   // A window the system hides for a moment while the next one is maximised counts once shown.
-  EXPECT_TRUE(PumpUntil([] { return DocumentCount() == kFiles; }, 60000)) << DocumentCount();
-  EXPECT_GT(whileOpening, 0) << "the list was over before it could be asked";
+  EXPECT_TRUE(PumpUntil([] { return DocumentCount() == kFiles; }, kWaitMs)) << DocumentCount();
+  // One answer could come as the list ends while a window is hidden for that moment; a program
+  // that answers while it opens answers many times.
+  EXPECT_GT(whileOpening, 1) << "the program answered no message while the list opened";
   EXPECT_EQ(answered, whileOpening) << "the program did not answer while the list opened";
   EXPECT_NE(said, "") << "the status bar did not say how far the list was";
   CloseAll();
@@ -421,11 +474,11 @@ TEST_F(DdeShellTest, LongListIsAnsweredAtOnceAndTheProgramAnswersWhileItOpens) {
 // after it, and the program says how far the list got.
 TEST_F(DdeShellTest, EscStopsTheRestOfALongList) {
   const int kFiles = 150;
-  EXPECT_TRUE(Execute(PictureList(folder_, "esc", kFiles), 120000));
-  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 5; }, 120000)) << DocumentCount();
+  EXPECT_TRUE(Execute(PictureList(folder_, "esc", kFiles)));
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 5; }, kWaitMs)) << DocumentCount();
   const int beforeEsc = DocumentCount();
   PostMessageA(g_log.server, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-  HWND box = Box(60000);
+  HWND box = Box(kWaitMs);
   ASSERT_NE(box, nullptr) << "the program did not say that the list stopped; documents: " << DocumentCount();
   const std::string text = vvdrive::MessageText(box);
   const int atStop = DocumentCount();
@@ -482,7 +535,7 @@ TEST_F(DdeShellTest, EscAtAnyMomentOfAListStopsItAtTheFirstPressAndNamesWhatWasN
                             {800, false}, {1300, true}, {1650, false}, {2000, true}, {2900, false}};
   for (const Moment& m : moments) {
     SCOPED_TRACE("Esc " + std::to_string(m.afterMs) + " ms into the list" + (m.twice ? ", twice" : ""));
-    ASSERT_TRUE(Execute(list, 120000));
+    ASSERT_TRUE(Execute(list));
     PumpUntil([] { return false; }, m.afterMs);
     PressEsc();
     if (m.twice) {
@@ -491,7 +544,7 @@ TEST_F(DdeShellTest, EscAtAnyMomentOfAListStopsItAtTheFirstPressAndNamesWhatWasN
       // The message must still stand once the second press has come.
       PumpUntil([] { return false; }, 500);
     }
-    HWND box = Box(20000);
+    HWND box = Box(60000);
     const std::string text = box ? vvdrive::MessageText(box) : std::string();
     if (!box || text.find("stopped") == std::string::npos) {
       ADD_FAILURE() << "the first press did not stop the list: " << (box ? text : "no message")
@@ -534,8 +587,8 @@ TEST_F(DdeShellTest, EscAtAnyMomentOfAListStopsItAtTheFirstPressAndNamesWhatWasN
 // opens, in one message that names the first one left out; the rest then open.
 TEST_F(DdeShellTest, TooManyPicturesAreToldBeforeAnyOpens) {
   const int kFiles = 260;  // the program holds 256 images at once
-  EXPECT_TRUE(Execute(PictureList(folder_, "many", kFiles), 120000));
-  HWND box = Box(60000);
+  EXPECT_TRUE(Execute(PictureList(folder_, "many", kFiles)));
+  HWND box = Box(kWaitMs);
   ASSERT_NE(box, nullptr) << "no message; documents: " << DocumentCount();
   const int atMessage = DocumentCount();
   const std::string text = vvdrive::MessageText(box);
@@ -546,9 +599,9 @@ TEST_F(DdeShellTest, TooManyPicturesAreToldBeforeAnyOpens) {
   EXPECT_NE(text.find(folder_ + "many256.tif"), std::string::npos) << text;
   EXPECT_NE(text.find(" 4 "), std::string::npos) << text;
   // The pictures that fit open; the list is stopped once some have, to keep the test short.
-  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 3; }, 120000)) << DocumentCount();
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 3; }, kWaitMs)) << DocumentCount();
   PostMessageA(g_log.server, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-  if (HWND stopped = Box(60000)) {
+  if (HWND stopped = Box(kWaitMs)) {
     vvdrive::Press(stopped, IDOK);
     vvdrive::WaitGone(stopped);
   }
@@ -561,11 +614,11 @@ TEST_F(DdeShellTest, TooManyPicturesAreToldBeforeAnyOpens) {
 // the rest then open. Past the room, each open failed for want of a window.
 TEST_F(DdeShellTest, TooManyDrawingsAreToldBeforeAnyOpens) {
   const int kOpen = 2, kFiles = 2003;  // the program holds 2,000 drawings at once
-  EXPECT_TRUE(Execute(DrawingList(folder_, "open", kOpen), 120000));
-  ASSERT_TRUE(PumpUntil([] { return DocumentCount() == 2; }, 120000)) << DocumentCount();
+  EXPECT_TRUE(Execute(DrawingList(folder_, "open", kOpen)));
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() == 2; }, kWaitMs)) << DocumentCount();
   EXPECT_EQ(Box(500), nullptr) << "a message: " << vvdrive::MessageText(Box(0));
-  EXPECT_TRUE(Execute(DrawingList(folder_, "many", kFiles), 120000));
-  HWND box = Box(60000);
+  EXPECT_TRUE(Execute(DrawingList(folder_, "many", kFiles)));
+  HWND box = Box(kWaitMs);
   ASSERT_NE(box, nullptr) << "no message; documents: " << DocumentCount();
   const int atMessage = DocumentCount();
   const std::string text = vvdrive::MessageText(box);
@@ -579,9 +632,9 @@ TEST_F(DdeShellTest, TooManyDrawingsAreToldBeforeAnyOpens) {
   EXPECT_NE(text.find(folder_ + "many1998.dxf"), std::string::npos) << text;
   // The drawings that fit open; the list is stopped once some have, to keep the test short. An
   // Esc that comes while a drawing is read stops that open first: Esc again until the stop is told.
-  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= kOpen + 3; }, 120000)) << DocumentCount();
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= kOpen + 3; }, kWaitMs)) << DocumentCount();
   HWND stopped = nullptr;
-  for (const DWORD start = GetTickCount(); !stopped && GetTickCount() - start < 60000;) {
+  for (const DWORD start = GetTickCount(); !stopped && GetTickCount() - start < kWaitMs;) {
     PostMessageA(g_log.server, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     stopped = Box(2000);
   }
@@ -602,9 +655,9 @@ TEST_F(DdeShellTest, TooManyDrawingsAreToldBeforeAnyOpens) {
 // without a word.
 TEST_F(DdeShellTest, SecondListDuringAListJoinsIt) {
   const int kFirst = 40, kSecond = 2;
-  EXPECT_TRUE(Execute(PictureList(folder_, "first", kFirst), 120000));
-  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 2; }, 120000)) << DocumentCount();
-  EXPECT_TRUE(Execute(PictureList(folder_, "second", kSecond), 120000));
+  EXPECT_TRUE(Execute(PictureList(folder_, "first", kFirst)));
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 2; }, kWaitMs)) << DocumentCount();
+  EXPECT_TRUE(Execute(PictureList(folder_, "second", kSecond)));
   const int atSecond = DocumentCount();
   EXPECT_LT(atSecond, kFirst) << "the first list was over before the second came";
   static std::string said;
@@ -632,10 +685,10 @@ TEST_F(DdeShellTest, SecondListDuringAListJoinsIt) {
 // and the first list's pictures, which fit, all stay.
 TEST_F(DdeShellTest, PicturesOfAJoiningListAreCountedWithTheRunningList) {
   const int kFirst = 250, kSecond = 10;  // 260 pictures, the program holds 256
-  EXPECT_TRUE(Execute(PictureList(folder_, "many", kFirst), 120000));
-  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 2; }, 120000)) << DocumentCount();
-  EXPECT_TRUE(Execute(PictureList(folder_, "joining", kSecond), 120000));
-  HWND box = Box(60000);
+  EXPECT_TRUE(Execute(PictureList(folder_, "many", kFirst)));
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 2; }, kWaitMs)) << DocumentCount();
+  EXPECT_TRUE(Execute(PictureList(folder_, "joining", kSecond)));
+  HWND box = Box(kWaitMs);
   ASSERT_NE(box, nullptr) << "no message; documents: " << DocumentCount();
   const std::string text = vvdrive::MessageText(box);
   vvdrive::Press(box, IDOK);
@@ -645,7 +698,7 @@ TEST_F(DdeShellTest, PicturesOfAJoiningListAreCountedWithTheRunningList) {
   EXPECT_NE(text.find(folder_ + "joining6.tif"), std::string::npos) << text;
   // Stopped once the message is read, to keep the test short.
   PostMessageA(g_log.server, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-  if (HWND stopped = Box(60000)) {
+  if (HWND stopped = Box(kWaitMs)) {
     const std::string stop = vvdrive::MessageText(stopped);
     vvdrive::Press(stopped, IDOK);
     vvdrive::WaitGone(stopped);
@@ -661,7 +714,7 @@ TEST_F(DdeShellTest, PicturesOfAJoiningListAreCountedWithTheRunningList) {
 // Last: the program ends.
 TEST_F(DdeShellTest, ZExitEndsTheProgramAndAnswersAsHandled) {
   EXPECT_TRUE(Execute("#EXIT#"));
-  ASSERT_EQ(WaitForSingleObject(process_.hProcess, 30000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(process_.hProcess, kWaitMs), WAIT_OBJECT_0);
   DWORD code = 1;
   GetExitCodeProcess(process_.hProcess, &code);
   EXPECT_EQ(code, 0u);

@@ -97,12 +97,20 @@ class LockWaitShellTest : public vvdrive::AnnotatingTest<> {
   // could not be written because the wait was stopped.
   void SeenAndStopped(const char* moment) {
     std::string why;
-    const bool seen = vvdrive::WaitUntil([&] { return (why = WhyNotSeen(program_.Main(), lock_)).empty(); }, 9000);
-    EXPECT_TRUE(seen) << moment << ": the wait could not be read: " << why;
+    EXPECT_TRUE(SeenBeforeItEnds(&why)) << moment << ": the wait could not be read: " << why;
     PostMessageA(program_.Main(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     const std::string text = Answer(IDOK);
     EXPECT_NE(text.find(lock_), std::string::npos) << moment << ": " << text;
     EXPECT_NE(text.find("stopped"), std::string::npos) << moment << ": " << text;
+  }
+
+  // Whether the wait was seen whole before it ended: a loaded machine comes to the wait late, so
+  // the watch lasts until the wait is seen or a message says it is over, however long that takes.
+  bool SeenBeforeItEnds(std::string* why) {
+    vvdrive::WaitUntil([&] { return (*why = WhyNotSeen(program_.Main(), lock_)).empty() || program_.Dialog("", 0); },
+                       180000);
+    if (!why->empty() && program_.Dialog("", 0)) *why += " (and the wait is over)";
+    return why->empty();
   }
 
   std::string folder_, redlines_, lock_;
@@ -192,7 +200,7 @@ TEST_F(LockWaitShellTest, AListWaitsOnceAndEscDuringTheWaitStopsTheList) {
 
   ASSERT_TRUE(shell.Execute(second));
   std::string why;
-  ASSERT_TRUE(vvdrive::WaitUntil([&] { return (why = WhyNotSeen(program_.Main(), lock_)).empty(); }, 9000)) << why;
+  ASSERT_TRUE(SeenBeforeItEnds(&why)) << why;
   PostMessageA(program_.Main(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   const std::string stop = Answer(IDOK);
   EXPECT_NE(stop.find("stopped: 1 of its 3 files"), std::string::npos) << stop;

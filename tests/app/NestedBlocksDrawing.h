@@ -5,7 +5,8 @@
 // expanded. N0 also holds a text of one space with a thickness along a turned extrusion, which
 // draws nothing but whose extruded extent is not measured: its insertions are expanded one by one
 // however small they are at the view (a nest of lines alone is drawn as dots where its squares
-// are under a pixel).
+// are under a pixel). Without `unmeasured` N0 is the square alone, and the nest is drawn as its
+// squares' places at the view.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +14,7 @@
 
 namespace vvapptest {
 
-inline bool WriteNestedBlocks(const std::string& path, int levels, int fan) {
+inline bool WriteNestedBlocks(const std::string& path, int levels, int fan, bool unmeasured = true) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
   std::fprintf(f, "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$EXTMIN\n10\n0.0\n20\n0.0\n"
@@ -22,8 +23,9 @@ inline bool WriteNestedBlocks(const std::string& path, int levels, int fan) {
   const double square[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
   for (const auto& s : square)
     std::fprintf(f, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", s[0], s[1], s[2], s[3]);
-  std::fprintf(f, "0\nTEXT\n8\n0\n39\n1.0\n10\n0.0\n20\n0.0\n40\n1.0\n1\n \n"
-                  "210\n0.6\n220\n0.0\n230\n0.8\n");
+  if (unmeasured)
+    std::fprintf(f, "0\nTEXT\n8\n0\n39\n1.0\n10\n0.0\n20\n0.0\n40\n1.0\n1\n \n"
+                    "210\n0.6\n220\n0.0\n230\n0.8\n");
   std::fprintf(f, "0\nENDBLK\n8\n0\n");
   for (int level = 1; level <= levels; ++level) {
     std::fprintf(f, "0\nBLOCK\n8\n0\n2\nN%d\n70\n0\n10\n0.0\n20\n0.0\n", level);

@@ -1,7 +1,8 @@
 // Print preview in the real Vellview.exe, as a user opens it from the print options: a sheet at
 // true scale that prints on two pages, shown one page and then two side by side, zoomed in (with
 // scroll bars) and out again, paged, and handed to File/Print from its toolbar. The pixels on the
-// screen are read back: the white pages on the grey, the ink on each page.
+// screen are read back: the white pages on the grey, the ink on each page. A page that takes long
+// shows its progress on the preview's page line, and Esc stops it with a word.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,13 +12,14 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "NestedBlocksDrawing.h"
 #include "ProgramDriver.h"
 #include "img_core.h"
 
 namespace {
 
 const int kPreviewButton = 1132;  // the print options' "Previe&w..."
-const UINT kNumPage = 0xE301, kNext = 0xE302, kPrint = 0xE304, kZoomIn = 0xE305, kZoomOut = 0xE306;
+const UINT kClose = 0xE300, kNumPage = 0xE301, kNext = 0xE302, kPrint = 0xE304, kZoomIn = 0xE305, kZoomOut = 0xE306;
 
 bool HavePrinter() {
   char name[256];
@@ -191,6 +193,58 @@ TEST_F(PrintPreviewShellTest, OneAndTwoPagesZoomAndTheToolbar) {
   ASSERT_NE(options, nullptr) << "the toolbar's Print did not lead to printing";
   vvdrive::Press(options, IDCANCEL);
   EXPECT_TRUE(vvdrive::WaitGone(options));
+  DeleteFileA(path.c_str());
+}
+
+// A preview page that takes long (a nest of blocks six deep, a million insertions each expanded)
+// shows how much of it is drawn on the preview's page line; Esc typed into the preview stops it,
+// and the user is told that the page shows the drawing only in part and how to draw it whole. The
+// preview stays open. The drawing's open draws it whole as well: it opens as long as the machine
+// takes.
+TEST_F(PrintPreviewShellTest, EscStopsALongPageAndThePreviewSaysSo) {
+  if (!HavePrinter()) GTEST_SKIP() << "no printer: the preview shows a printer's pages";
+  Set("PaperHead", "Fit", "1");
+  const std::string folder = vvapptest::MakeTempFolder("vv_preview_test");
+  const std::string path = folder + "long.dxf";
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 6, 10));
+  ASSERT_TRUE(program_.Start(path + ";/T", false));
+  ASSERT_TRUE(vvdrive::WaitUntil([this] { return program_.WaitMain(); }, 600000)) << "the drawing did not open";
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
+  HWND options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr);
+  HWND preview = vvdrive::PreviewFrom(options, kPreviewButton);
+  ASSERT_NE(preview, nullptr) << "no preview window";
+  // The page line is made just after the window.
+  HWND line = nullptr;
+  for (const DWORD start = GetTickCount(); !line && GetTickCount() - start < 30000; Sleep(50))
+    line = GetDlgItem(preview, 0xE307);
+  ASSERT_NE(line, nullptr);
+  // Read as the window keeps its text, without asking the busy program.
+  auto shown = [line] {
+    char text[128] = {};
+    GetWindowTextA(line, text, sizeof text);
+    return std::string(text);
+  };
+  std::string text;
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 600000; Sleep(20)) {
+    text = shown();
+    if (text.find('%') != std::string::npos || text.compare(0, 5, "Page ") == 0) break;
+  }
+  ASSERT_EQ(text.compare(0, 15, "Drawing page 1:"), 0) << "the page's progress: " << text;
+  PostMessageA(preview, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageA(preview, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+  HWND told = program_.Message(60000);
+  ASSERT_NE(told, nullptr) << "nothing said of the page stopped";
+  const std::string message = vvdrive::MessageText(told);
+  EXPECT_NE(message.find("shows the drawing only in part"), std::string::npos) << message;
+  EXPECT_NE(message.find("was stopped before its end"), std::string::npos) << message;
+  vvdrive::Press(told, IDOK);
+  EXPECT_TRUE(vvdrive::WaitGone(told));
+  EXPECT_TRUE(IsWindow(preview)) << "the preview closed";
+  EXPECT_EQ(shown(), "Page 1 of 1");
+  Do(preview, kClose);
+  EXPECT_TRUE(vvdrive::WaitGone(preview));
   DeleteFileA(path.c_str());
 }
 

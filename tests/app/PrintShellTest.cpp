@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -451,6 +452,46 @@ TEST_F(PrintShellTest, ManyLargeFillsPrintWhole) {
   EXPECT_EQ(program_.Dialog("", 2000), nullptr) << "a message after a whole print";
 }
 
+// A drawing far thinner than it is long fills no whole unit of the document across, nor a pixel of
+// the page: such a page came out blank without a word. Two lines 1,000 long a hundredth apart,
+// and seven levels of blocks of four squares side by side at a quarter of their size (16,384
+// squares along a line, as a deeper nest of a few kilobytes holds millions), each print as a line
+// across the page.
+TEST_F(PrintShellTest, ADrawingThinnerThanAUnitPrintsAsALineAcrossThePage) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+  } cases[] = {
+      {"vvthin", [](const std::string& path) {
+         FILE* f = std::fopen(path.c_str(), "w");
+         if (!f) return false;
+         std::fprintf(f, "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                         "0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n11\n1000.0\n21\n0.0\n"
+                         "0\nLINE\n8\n0\n10\n0.0\n20\n0.01\n11\n1000.0\n21\n0.01\n0\nENDSEC\n0\nEOF\n");
+         return std::fclose(f) == 0;
+       }},
+      {"vvstrip", [](const std::string& path) { return vvapptest::WriteNestedBlocks(path, 7, 4, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stem = Stem(c.name);
+    const std::string path = Keep(folder_ + stem + ".dxf");
+    ASSERT_TRUE(c.write(path));
+    ASSERT_TRUE(program_.Start(path + ";/T"));
+    ASSERT_EQ(program_.ChildFrameCount(), 1);
+    const std::vector<vvtest::GreyPage> printed = Print(stem, 100);
+    ASSERT_EQ(printed.size(), 1u);
+    const vvtest::GreyPage& page = printed[0];
+    const InkBox box = InkBounds(page, 230);
+    ASSERT_FALSE(box.Empty()) << "a blank page";
+    EXPECT_GT(box.right - box.left, page.width * 8 / 10) << "the line does not cross the page";
+    EXPECT_LT(box.bottom - box.top, page.height / 20);
+    EXPECT_EQ(program_.Dialog("", 2000), nullptr) << "a message after a whole print";
+    EXPECT_TRUE(program_.Close());
+    program_.Kill();
+  }
+}
+
 // Cancel in the printing box stops a page whose drawing takes long: blocks nested six deep, a
 // million squares each expanded on its own, drawn whole on paper. The box goes at once, the job
 // is thrown away, and the user is told that nothing of it was printed. A bound once cut such a
@@ -485,6 +526,57 @@ TEST_F(PrintShellTest, CancelStopsAPageThatWouldNotEnd) {
   Sleep(3000);
   EXPECT_EQ(CountOurPdfs(before, stem), 0) << "a cancelled job was printed";
   ASSERT_TRUE(program_.Running());
+}
+
+// A page that takes long shows how much of it is drawn in the printing box, also when the whole
+// drawing is one insertion of a nest of blocks (six levels of ten, a million insertions, each
+// expanded: its blocks hold what no measure bounds), and Cancel stops it there. The drawing's open
+// draws it whole as well: it opens as long as the machine takes.
+TEST_F(PrintShellTest, ALongPageShowsItsProgressInThePrintingBox) {
+  const std::string stem = Stem("vvlong");
+  const std::string path = Keep(folder_ + stem + ".dxf");
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 6, 10));
+  ASSERT_TRUE(program_.Start(path + ";/T", false));
+  ASSERT_TRUE(vvdrive::WaitUntil([this] { return program_.WaitMain(); }, 600000)) << "the drawing did not open";
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  const std::set<std::string> before = vvtest::ListPdfs();
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
+  HWND options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr) << "no print options";
+  vvdrive::Press(options, IDOK);
+  HWND printing = nullptr;
+  for (const DWORD start = GetTickCount(); !printing; Sleep(2)) {
+    ASSERT_LT(GetTickCount() - start, 60000u) << "the job showed no box";
+    printing = FindWindowA(nullptr, "Printing");
+    if (printing && !IsWindowVisible(printing)) printing = nullptr;
+  }
+  // The box's line of the page, as the user reads it: "Page 1 of 1: 5%" once a twentieth is drawn
+  // (before the page, the print copy's pass shows its own progress as the pages are prepared).
+  // Read as the window keeps its text, without asking the busy program.
+  const HWND pageLine = GetDlgItem(printing, 100);
+  auto line = [pageLine] {
+    char text[128] = {};
+    GetWindowTextA(pageLine, text, sizeof text);
+    return std::string(text);
+  };
+  std::string shown;
+  for (const DWORD start = GetTickCount(); IsWindow(printing) && GetTickCount() - start < 600000; Sleep(20)) {
+    shown = line();
+    if (shown.compare(0, 5, "Page ") == 0 && shown.find('%') != std::string::npos) break;
+  }
+  ASSERT_TRUE(IsWindow(printing)) << "the page was over before it showed any progress: no test";
+  EXPECT_EQ(shown.compare(0, 13, "Page 1 of 1: "), 0) << shown;
+  EXPECT_NE(shown.find('%'), std::string::npos) << "no progress shown: " << shown;
+  vvdrive::Press(printing, IDCANCEL);
+  EXPECT_TRUE(vvdrive::WaitGone(printing, 30000)) << "Cancel did not stop the page";
+  HWND told = program_.Message(30000);
+  ASSERT_NE(told, nullptr) << "nothing said of the cancelled print";
+  EXPECT_NE(vvdrive::MessageText(told).find("was cancelled: nothing of it was printed"), std::string::npos)
+      << vvdrive::MessageText(told);
+  vvdrive::Press(told, IDOK);
+  EXPECT_TRUE(vvdrive::WaitGone(told));
+  Sleep(3000);
+  EXPECT_EQ(CountOurPdfs(before, stem), 0) << "a cancelled job was printed";
 }
 
 // The paper head at the top left of a sheet that fills the page's height: the drawing starts

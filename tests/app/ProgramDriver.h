@@ -122,11 +122,13 @@ inline void Settle(HWND hWnd) {
 }
 
 // The whole text, as the user reads it: the gathered messages of a list run to thousands of
-// characters.
+// characters. Asked as the user would, waiting for the window's thread: a box shown after more
+// than five seconds of work (a long list checked on a loaded machine) counts as hung to the
+// system until its thread reads its first message, and a read that gave up on a hung thread
+// found such a box, standing with its text, empty.
 inline std::string Text(HWND hWnd) {
   char text[16384] = "";
-  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                      30000, nullptr);
+  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 60000, nullptr);
   return text;
 }
 

@@ -1,7 +1,9 @@
 // The shell's DDE conversation on the "System" topic with the running Vellview.exe, as the shell
 // holds it for an open, a print, a thumbnail or a list of files: one client window, the program's
 // answer to the initiate taken as its server, each command posted as WM_DDE_EXECUTE and its
-// WM_DDE_ACK counted. The answers come as messages to this thread: every wait takes them.
+// WM_DDE_ACK counted. The answers come as messages to this thread: every wait takes them. An
+// answer is known for its command's by the memory the command was posted in, which the answer
+// hands back: one that comes after its wait gave up is not taken for the next command's.
 #pragma once
 
 #include <windows.h>
@@ -48,17 +50,20 @@ class ShellConversation {
   // The program's window that answered the initiate.
   HWND Server() const { return server_; }
 
+  // How long a wait for an answer holds: a loaded machine answers late, never not at all.
+  static constexpr DWORD kAnswerMs = 180000;
+
   // Sends the command; its answer comes later (Answered, Answers).
   void Post(const std::string& command) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
     std::memcpy(GlobalLock(h), command.c_str(), command.size() + 1);
     GlobalUnlock(h);
+    last_ = reinterpret_cast<UINT_PTR>(h);
     answered_ = false;
-    PostMessageA(server_, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client_),
-                 PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(h)));
+    PostMessageA(server_, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client_), PackDDElParam(WM_DDE_EXECUTE, 0, last_));
   }
   // Sends the command and waits for its answer; whether it came within the time.
-  bool Execute(const std::string& command, DWORD ms = 30000) {
+  bool Execute(const std::string& command, DWORD ms = kAnswerMs) {
     Post(command);
     for (const DWORD start = GetTickCount(); !answered_ && GetTickCount() - start <= ms; Sleep(5)) Pump();
     return answered_;
@@ -96,7 +101,9 @@ class ShellConversation {
       UnpackDDElParam(WM_DDE_ACK, lParam, &status, &data);
       FreeDDElParam(WM_DDE_ACK, lParam);
       GlobalFree(reinterpret_cast<HGLOBAL>(data));
-      self->answered_ = true;
+      // A late answer to an earlier command hands back that command's memory, held until then
+      // and so never the last command's.
+      if (data == self->last_) self->answered_ = true;
       ++self->answers_;
     }
     return 0;
@@ -104,6 +111,7 @@ class ShellConversation {
 
   HWND client_ = nullptr;
   HWND server_ = nullptr;
+  UINT_PTR last_ = 0;  // the memory of the last command posted
   bool answered_ = false;
   int answers_ = 0;
 };

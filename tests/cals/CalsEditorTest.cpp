@@ -99,8 +99,9 @@ void Settle(HWND hWnd) {
 
 std::string Text(HWND hWnd) {
   char text[1024] = "";
-  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                      SMTO_ABORTIFHUNG, 30000, nullptr);
+  // Not given up on a thread that counts as hung: a box shown after seconds of work on a loaded
+  // machine does until its thread reads its first message (see ProgramDriver.h, Text).
+  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 60000, nullptr);
   return text;
 }
 

@@ -72,7 +72,8 @@ HWND WaitForDialog(DWORD pid, bool registration) {
 std::string WindowText(HWND w) {
   char text[1024] = "";
   DWORD_PTR n = 0;
-  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &n);
+  // Waiting for its thread, which a loaded machine may keep from its messages for seconds.
+  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 60000, &n);
   return std::string(text, strnlen(text, sizeof text));
 }
 

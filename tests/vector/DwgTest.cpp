@@ -304,6 +304,65 @@ TEST_F(DwgTest, PrintCopyThatCannotOpenLeavesTheShownDrawingWhole) {
 
 }  // namespace
 
+// A page drawn for paper says whether its pass drew the whole drawing: one that a callback's
+// exception ended, or that the user stopped, is told as drawn in part (never as printed whole),
+// and a pass after one that threw runs again (the throw left the toolkit's walk marked busy, and
+// every later pass refused to run).
+class CPaperHost : public CCountingHost {
+ public:
+  bool throwMidway = false, stop = false;
+  void SetProgress(int percent) override {
+    if (throwMidway && percent > 0 && percent < 100) AfxThrowMemoryException();
+  }
+  bool StopRequested() override { return stop; }
+};
+
+TEST(DwgPaperPass, APageEndedByAnExceptionOrAStopIsToldAsDrawnInPart) {
+  ASSERT_TRUE(InitDwgToolkitOnce(::GetModuleHandleA(nullptr)));
+  CPaperHost host;
+  SetDwgHost(&host);
+  char dir[MAX_PATH];
+  ::GetTempPathA(sizeof dir, dir);
+  const std::string lines = std::string(dir) + "vv_paper_lines.dxf";
+  {
+    FILE* f = std::fopen(lines.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "0\nSECTION\n2\nENTITIES\n");
+    for (int i = 0; i < 100; ++i) std::fprintf(f, "0\nLINE\n8\n0\n10\n0.0\n20\n%d.0\n11\n100.0\n21\n%d.0\n", i, i);
+    std::fprintf(f, "0\nENDSEC\n0\nEOF\n");
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  auto print = [](CDwg& dwg, Canvas& canvas) {
+    RECT extent;
+    dwg.GetExtentsRect(&extent);
+    const RECT device = {0, 0, 300, 300};
+    canvas.dc()->m_bPrinting = TRUE;
+    dwg.Draw(canvas.dc(), device, extent, nullptr, TRUE);
+    canvas.dc()->m_bPrinting = FALSE;
+    return dwg.TakePrintedInPartNotice();
+  };
+  {
+    CDwg dwg(lines.c_str(), nullptr);
+    ASSERT_NE(dwg.GetDrawing(), nullptr);
+    Canvas thrown(300, 300);
+    host.throwMidway = true;
+    EXPECT_EQ(print(dwg, thrown), int(CDwg::kPrintFailed)) << "a page a throw ended, told as whole";
+    host.throwMidway = false;
+    Canvas whole(300, 300);
+    EXPECT_EQ(print(dwg, whole), 0) << "the pass after the throw did not draw the page whole";
+    EXPECT_TRUE(whole.Colours().count(RGB(0, 0, 0))) << "the pass after the throw drew nothing";
+    // The user's queue is looked at some dozens of times a second at most: the pass's first
+    // look comes at once only after a while.
+    ::Sleep(100);
+    Canvas stopped(300, 300);
+    host.stop = true;
+    EXPECT_EQ(print(dwg, stopped), int(CDwg::kPrintStopped));
+    host.stop = false;
+  }
+  SetDwgHost(nullptr);
+  std::remove(lines.c_str());
+}
+
 // The pass's locators and text hook called as the toolkit calls them, on a drawing of their own.
 class DwgHookTest : public ::testing::Test {
  protected:

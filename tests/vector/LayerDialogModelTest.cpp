@@ -184,6 +184,42 @@ TEST_F(LayerDialogModelTest, CancelPutsBackEveryChangeAndSaysWhetherTheDrawingCh
   EXPECT_EQ(names.GetSize(), 1);  // no duplicate slot left behind
 }
 
+// The list's search (a find by name, the user typing a name's first letters) as the list control
+// asks for it: case ignored, the first match from the line given on in the drawing's order, round
+// to the start again only when asked.
+TEST(LayerDialogModelFind, FindsByNameOrItsStartAfterTheLineGiven) {
+  MemoryStore store;
+  CLayerList lists{store};
+  lists.Load();
+  FakeLayers layers{{{"WALLS", On()},
+                     {"doors", On()},
+                     {"Walls-New", On()},
+                     {"DOORS", Off()},
+                     {"TEXT", On()},
+                     {"W", On()},
+                     {"WALLS-OLD", On()}}};
+  CMapStringToString user;
+  CString current = CLayerList::kStandard;
+  CDwgLayersModel m(layers, lists, user, current);
+  const struct {
+    const char* text;
+    bool prefix;
+    int from;
+    bool wrap;
+    int found;
+  } cases[] = {
+      {"walls", false, 0, false, 0},      {"DOORS", false, -1, false, 1},  {"DOORS", false, 2, false, 3},
+      {"doors", false, 4, false, -1},     {"doors", false, 4, true, 1},    {"WALL", false, 0, true, -1},
+      {"wall", true, 0, false, 0},        {"wall", true, 1, false, 2},     {"WALL", true, 3, false, 6},
+      {"walls-", true, 7, true, 2},       {"walls-", true, 7, false, -1},  {"w", true, 3, false, 5},
+      {"W", false, 0, false, 5},          {"T", true, 5, true, 4},         {"T", true, 4, false, 4},
+      {"x", true, 0, true, -1},           {"TEXTS", true, 0, true, -1},    {"", false, 0, false, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(m.FindLayer(c.text, c.prefix, c.from, c.wrap), c.found)
+        << c.text << (c.prefix ? " (start)" : "") << " from " << c.from << (c.wrap ? " round" : "");
+}
+
 TEST(DwgPropertyItems, RootFileLinesAndSizesWithTheirPictures) {
   const auto items = DwgPropertyItems(DwgPropertyLabels(), "C:\\a.dwg", "C:\\a.vvx", "HPGL", "12.5", "3");
   const struct {

@@ -11,6 +11,8 @@ class NoStore : public LayerListStore {
   int GetInt(const char*, const char*, int fallback) override { return fallback; }
   CString GetString(const char*, const char*) override { return CString(); }
   void WriteString(const char*, const char*, const char*) override {}
+  void GetSection(const char*, CMapStringToString& keys) override { keys.RemoveAll(); }
+  void WriteSection(const char*, const CStringArray&) override {}
   CString DescriptionFile() override { return CString(); }
 };
 

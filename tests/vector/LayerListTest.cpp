@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,6 +114,55 @@ TEST_F(LayerListTest, SelectingAnotherListAppliesOnlyItsLayers) {
   ASSERT_EQ(lists.SelectList("B"), 1);
   EXPECT_EQ(lists.GetState("L1"), CLayerList::StateNotListed);
   EXPECT_EQ(lists.GetState("L3"), CLayerList::StateOff);
+}
+
+// A list of many layers is read and written a section at a time: key by key, the program's
+// profile (a text file, each key found by a walk of its section and the whole file written out at
+// every key) took hours to save the states of a drawing naming 60,000 layers, and seconds to
+// choose the list. What the lists ask of the profile does not grow with the layers.
+TEST_F(LayerListTest, AListIsReadAndWrittenInAFewStepsWhateverItsLayers) {
+  struct Asked {
+    int reads, writes;
+  };
+  auto asked = [&](const std::function<void()>& step) {
+    const int reads = store.key_reads + store.section_reads, writes = store.key_writes + store.section_writes;
+    step();
+    return Asked{store.key_reads + store.section_reads - reads, store.key_writes + store.section_writes - writes};
+  };
+  Save(lists, "Other", {{"X", "ON"}});
+  std::vector<Asked> by_size;
+  for (int layers : {10, 4000}) {
+    CMapStringToString states;
+    for (int i = 0; i < layers; ++i) states.SetAt(("L" + std::to_string(i)).c_str(), i % 2 ? "ON" : "OFF");
+    const Asked saved = asked([&] { lists.SaveList("Many", states); });
+    const Asked chosen = asked([&] { ASSERT_EQ(lists.SelectList("many"), 1); });
+    CMapStringToString back;
+    const Asked read = asked([&] { ASSERT_EQ(lists.ReadList("MANY", back), 1); });
+    EXPECT_EQ(back.GetCount(), layers);
+    EXPECT_EQ(lists.GetState("L1"), CLayerList::StateOn);
+    EXPECT_EQ(lists.GetState(("l" + std::to_string(layers - 2)).c_str()), CLayerList::StateOff);
+    const Asked deleted = asked([&] { lists.DeleteList("Many"); });
+    EXPECT_FALSE(lists.HasLayers("Many"));
+    by_size.push_back({saved.reads + chosen.reads + read.reads + deleted.reads,
+                       saved.writes + chosen.writes + read.writes + deleted.writes});
+  }
+  EXPECT_EQ(by_size[1].reads, by_size[0].reads);
+  EXPECT_EQ(by_size[1].writes, by_size[0].writes);
+  EXPECT_LT(by_size[1].reads + by_size[1].writes, 20);
+  EXPECT_EQ(Names(lists), std::vector<std::string>{"Other"});
+}
+
+// A list's count of layers is the profile's text: one past what its section holds takes no more
+// than the section's keys.
+TEST_F(LayerListTest, ACountPastTheSectionsKeysTakesOnlyItsKeys) {
+  Save(lists, "Short", {{"A", "ON"}});
+  const CString section = lists.FindSection("Short");
+  store.sections[(const char*)section]["NumLayers"] = "2000000000";
+  ASSERT_EQ(lists.SelectList("Short"), 1);
+  EXPECT_EQ(lists.GetState("A"), CLayerList::StateOn);
+  CMapStringToString back;
+  ASSERT_EQ(lists.ReadList("Short", back), 1);
+  EXPECT_LE(back.GetCount(), 2);
 }
 
 struct DescriptionCase {

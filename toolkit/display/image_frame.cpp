@@ -612,7 +612,8 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
   const int64_t w = info.width, h = std::abs(int64_t(info.height));
   if (w <= 0 || h <= 0) return false;
   const size_t row_bytes = image_row_bytes(info);
-  if (int64_t(row_bytes) * h > TK_IMAGE_MAX_BYTES) return false;
+  // Divided, not multiplied: a width and a height of 2^31 each would overflow the product.
+  if (h > TK_IMAGE_MAX_BYTES / int64_t(row_bytes)) return false;
   const bool bottom_up = info.height > 0;
   const int bits = info.bit_count;
   if (info.data_offset >= b.size()) return false;

@@ -102,6 +102,8 @@ struct TkRegenContext {
   // along the longer axis, the pixels a line sets), counted at the next call of regen_count_work.
   double line_length;
   uint8_t too_complex;
+  // The pass ended for memory that ran out (regen_end_pass_for_memory).
+  uint8_t out_of_memory;
   // The pass that finds a drawing's extents went past its bound: it draws and records nothing
   // more and goes on, within a second allowance, only to find what the drawing covers, so that
   // the view opens on the whole drawing however much of it the bound leaves out.
@@ -143,6 +145,12 @@ struct TkRegenContext {
   int32_t entities_total;
   int32_t entities_done;
   int16_t reported_percent;
+  // The share of the pass the entity being drawn stands for, and where it starts (0 to 1): a
+  // top-level entity's is its place among the pass's entities; an entity of a block's walk takes
+  // its part of its insertion's share, and a cell of an array its part, so that the progress a
+  // pass reports moves while a nest of blocks inserted once is drawn.
+  double progress_at;
+  double progress_share;
   // Blocks whose expansion is in progress, outermost first: an INSERT of any of them is a cycle.
   TkHandle active_blocks[TK_REGEN_MAX_DEPTH];
   int16_t active_count;
@@ -279,6 +287,11 @@ void regen_poll(TkDrawing* drawing);
 TkClipWork regen_clip_work(TkDrawing* drawing, uint64_t limit);
 // Ends the pass under way as too complex at its view.
 void regen_stop_too_complex();
+// Ends the pass under way for memory that ran out, told (the error number stored, the
+// application's error callback called with code 2): what it drew stands, and the pass answers 0.
+void regen_end_pass_for_memory(TkError number);
+// Whether the last pass ended so.
+uint8_t regen_out_of_memory();
 // Whether the last regeneration ended because its view asked more than its bounds allow; the
 // work it did.
 uint8_t regen_too_complex();

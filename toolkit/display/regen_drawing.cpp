@@ -3,6 +3,7 @@
 // in front of the display callbacks.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
@@ -10,6 +11,7 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/plot_style.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_stamp.h"
 #include "toolkit/display/shx.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/display/xref.h"
@@ -107,11 +109,61 @@ void regen_begin_pass(TkDrawing* drawing) {
   r.pattern_dirty = 1;
 }
 
+namespace {
+
+// A pass that an exception ends leaves the toolkit as a pass that ends does: the device's own
+// callbacks (none of a stamp's capture), no half-recorded lists taken for valid (the next paint
+// draws anew; a replay's lists stay as they were), no plot style table, and the next pass free
+// to start.
+void end_cut_pass(TkDrawing* drawing, bool replaying) {
+  regen_stamp_give_back_all();
+  TkDisplayState* state = drawing->display;
+  if (state && state->recording && !replaying) {
+    state->lists_valid = 0;
+    if (TkVecOutput* o = state->vec) {
+      o->overran = 0;
+      o->watching = 0;
+    }
+    vec_install_direct_output(drawing);
+  }
+  pstyle_free(pstyle_state.table);
+  pstyle_state.table = nullptr;
+  regen_continue = 0;
+  TkRegenContext& r = tk_regen;
+  r.drawing = nullptr;
+  r.state = nullptr;
+  r.host = nullptr;
+  if (tk_display_callbacks) tk_display_callbacks->regen_busy = 0;
+}
+
+int16_t draw_pass(TkDrawing* drawing, bool* replaying);
+
+}  // namespace
+
 int16_t regen_drawing(TkDrawing* drawing) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!drawing || !cb) return 0;
   if (!drawing->display) return tk_fail(TK_ERR_GENERAL);
   if (cb->regen_busy) return tk_fail(TK_ERR_GENERAL);
+  // Memory that runs out anywhere in the pass ends it as drawn in part, told; an exception of the
+  // application's callbacks goes on to the application once the toolkit is as after a pass.
+  bool replaying = false;
+  try {
+    return draw_pass(drawing, &replaying);
+  } catch (const std::bad_alloc&) {
+    end_cut_pass(drawing, replaying);
+    regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+    return 0;
+  } catch (...) {
+    end_cut_pass(drawing, replaying);
+    throw;
+  }
+}
+
+namespace {
+
+int16_t draw_pass(TkDrawing* drawing, bool* replaying) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
   cb->regen_busy = 1;
   regen_continue = 1;
   cb->pen_x = cb->pen_y = -2000000000;
@@ -122,6 +174,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
   // program's passes end when they are done or when the user stops them.
   r.work_limit = regen_on_paper || !cb->regen_work_limit ? UINT64_MAX : cb->regen_work_limit;
   r.too_complex = 0;
+  r.out_of_memory = 0;
   r.measuring = 0;
   // A replay reads no entity and leaves nothing out: what earlier passes left out was told then.
   r.too_deep = 0;
@@ -130,6 +183,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
   TkDisplayState* state = drawing->display;
   if (state->recording && state->lists_valid && state->vec) {
     // The view lies inside what was recorded: redrawn from the display lists alone.
+    *replaying = true;
     const int16_t replayed = vec_replay(drawing);
     cb->regen_busy = 0;
     return replayed;
@@ -157,6 +211,8 @@ int16_t regen_drawing(TkDrawing* drawing) {
   r.entities_total = list_count(model_list) + list_count(paper_list);
   r.entities_done = 0;
   r.reported_percent = 0;
+  r.progress_at = 0;
+  r.progress_share = 0;
   TkUserData user = drawing->user_data;
   if (cb->progress) cb->progress(0, user);
   if (state->recording) {
@@ -223,5 +279,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
   r.drawing = nullptr;
   r.state = nullptr;
   r.host = nullptr;
-  return ok;
+  return r.out_of_memory ? 0 : ok;
 }
+
+}  // namespace

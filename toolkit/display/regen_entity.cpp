@@ -608,7 +608,14 @@ struct DrawingMeasures {
   std::unordered_map<MeasureKey, BlockMeasure, MeasureKeyHash> blocks;
   // Kept with the measures from pass to pass, and forgotten with them.
   std::unordered_map<StampKey, RegenStamp, StampKeyHash> stamps;
+  // Single insertions: stamps taken for one, stamps one found already taken, and insertions
+  // drawn on the exact road instead of taking theirs (see where a stamp is taken).
+  uint64_t single_taken = 0, single_found = 0, single_passed = 0;
 };
+// Single insertions' stamps taken before their finds are weighed against them.
+constexpr uint64_t kSingleStampsTried = 64;
+// Of the single insertions passed over, one in so many still takes its stamp.
+constexpr uint64_t kSingleStampEvery = 16;
 std::unordered_map<const TkDrawing*, DrawingMeasures> g_measures;
 // The drawing whose layers were last compared with its measures' (after a forget, none).
 const TkDrawing* g_measures_checked = nullptr;
@@ -1424,6 +1431,11 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
   TkHandle insert_layer = r.state->inserting_layer;
   int16_t insert_colour = colour_in;
 
+  // This walk's share of the pass's progress, divided among its records.
+  const double list_at = r.progress_at, list_share = r.progress_share;
+  const double records = std::max(1.0, double(list_count(list)));
+  double record = 0;
+
   entity_list_rewind(list);
   while (regen_continue) {
     if (r.pattern_dirty) {
@@ -1436,17 +1448,24 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     r.pline_3d = 0;
     r.piece_budget = TK_REGEN_MAX_PIECES;
-    if (depth == 0 && cb->progress) {
-      int32_t percent = r.entities_total > 0
-                            ? static_cast<int32_t>(int64_t(r.entities_done) * 100 / r.entities_total)
-                            : 0;
+    if (depth == 0) {
+      r.progress_share = r.entities_total > 0 ? 1.0 / r.entities_total : 0;
+      r.progress_at = r.entities_done * r.progress_share;
+    } else {
+      r.progress_share = list_share / records;
+      r.progress_at = list_at + r.progress_share * std::min(record, records - 1);
+      ++record;
+    }
+    if (cb->progress) {
+      const int32_t percent = static_cast<int32_t>(std::fmin(r.progress_at, 1.0) * 100);
       int16_t before = r.reported_percent;
       while (r.reported_percent + 5 <= percent && r.reported_percent + 5 <= 100)
         r.reported_percent = int16_t(r.reported_percent + 5);
       if (r.reported_percent != before) cb->progress(r.reported_percent, user);
     }
-    if (depth == 0) ++r.entities_done;
     if (!emit_next(list)) break;
+    // Counted once read: a list that holds no more (paper space, often) counts nothing.
+    if (depth == 0) ++r.entities_done;
     // Each record read is work, drawn or not: a block of records that draw nothing, inserted
     // in a block inserted many times, must still reach the poll and the bound.
     regen_poll(drawing);
@@ -2053,6 +2072,13 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // by one when it mixes colours. A single insertion takes the stamp of one like it.
         const RegenStamp* stamp = nullptr;
         std::unique_ptr<RegenStamp> own_stamp;
+        // Each cell's walk takes its part of the insertion's share of the pass's progress.
+        const double insert_at = r.progress_at, insert_share = r.progress_share;
+        const double cells = std::max(1.0, double(placed_rows) * double(placed_cols));
+        auto cell_progress = [&](int32_t row, int32_t col) {
+          r.progress_share = insert_share / cells;
+          r.progress_at = insert_at + r.progress_share * (double(row) * placed_cols + col);
+        };
         const bool stamp_tried = (tiny || dense || small) && r.segment_use == TK_SEGMENT_DRAWN &&
                                  !tk_clip_has_loops(r.state, v);
         if (stamp_tried) {
@@ -2074,27 +2100,60 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             key.edge_on_mask = r.edge_on_mask;
             key.ltscale = r.ltscale;
             key.inside_paper = r.inside_paper;
-            auto& stamps = measures_of(drawing).stamps;
+            DrawingMeasures& measures = measures_of(drawing);
+            auto& stamps = measures.stamps;
             auto found = stamps.find(key);
             // A pass that finds the extents needs what the stamp adds to them.
             if (found != stamps.end() && collects && !found->second.extents_known) {
               stamps.erase(found);
               found = stamps.end();
             }
-            if (found == stamps.end()) {
+            const bool single = uint64_t(placed_rows) * uint64_t(placed_cols) == 1;
+            if (single && found != stamps.end()) ++measures.single_found;
+            // A stamp costs its cell's walk and then its placing: for a cell drawn once, twice the
+            // exact road. A single insertion takes one for the insertions like it that follow; a
+            // drawing whose single insertions each stand at a turn or scale of their own (the trees
+            // of a site plan, each at its own rotation) finds few of them again, and after many
+            // stamps taken and few found its single insertions are drawn on the exact road, one in
+            // kSingleStampEvery still taking its stamp should keys come again. Nor does one take a
+            // stamp for itself alone once the drawing keeps as many as it may. Both roads draw the
+            // same picture: only the work differs.
+            const bool take_single =
+                !single || (stamps.size() < kStampsKept &&
+                            (measures.single_taken < kSingleStampsTried ||
+                             measures.single_found * 2 >= measures.single_taken ||
+                             ++measures.single_passed % kSingleStampEvery == 0));
+            if (found == stamps.end() && take_single) {
+              if (single) ++measures.single_taken;
               // A drawing that keeps as many stamps as it may takes this one for this insertion
               // alone: the kept ones may be in use further up (an insertion placing its cells
               // draws those the view's edge cuts, and what they hold, on the exact road).
               const bool kept = stamps.size() < kStampsKept;
-              if (!kept) own_stamp.reset(new RegenStamp);
-              RegenStamp& taken = kept ? stamps[key] : *own_stamp;
-              taken.origin[0] = at0[0] + (cell0[0] + cell0[3]) / 2;
-              taken.origin[1] = at0[1] + (cell0[1] + cell0[4]) / 2;
-              regen_stamp_begin(&taken, v);
-              entity_list_rewind(blist);
-              const int16_t drew = regen_entity(drawing, blist, first, colour, inherited, lineweight,
-                                                int16_t(depth + 1), xref_depth, r.freeze_mask);
-              regen_stamp_end(&taken);
+              int16_t drew = 0;
+              RegenStamp* taken = nullptr;
+              // Memory that fails while the stamp is taken (its own records, or the cell's
+              // drawing) ends the pass as any failure of memory does, with the device's callbacks
+              // given back; an exception of the application's is passed on once they are.
+              try {
+                if (!kept) own_stamp.reset(new RegenStamp);
+                taken = kept ? &stamps[key] : own_stamp.get();
+                taken->origin[0] = at0[0] + (cell0[0] + cell0[3]) / 2;
+                taken->origin[1] = at0[1] + (cell0[1] + cell0[4]) / 2;
+                regen_stamp_begin(taken, v);
+                cell_progress(0, lo);
+                entity_list_rewind(blist);
+                drew = regen_entity(drawing, blist, first, colour, inherited, lineweight,
+                                    int16_t(depth + 1), xref_depth, r.freeze_mask);
+                regen_stamp_end(taken);
+              } catch (const std::bad_alloc&) {
+                regen_stamp_give_back(taken);
+                drew = 0;
+                regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+              } catch (...) {
+                regen_stamp_give_back(taken);
+                if (kept) stamps.erase(key);
+                throw;
+              }
               // A cell cut short (the pass stopped, a record failed) is no picture of a cell: it
               // is taken again in the next pass.
               if (!drew) result = 0;
@@ -2179,6 +2238,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                 ++unplaced;
                 continue;
               }
+              cell_progress(row, col);
               entity_list_rewind(blist);
               if (!regen_entity(drawing, blist, cell, colour, inherited, lineweight,
                                 int16_t(depth + 1), xref_depth, r.freeze_mask))
@@ -2188,6 +2248,11 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             note(1.0);
             continue;
           }
+          // A pass that finds the drawing's extents takes a summarised cell's whole box in, not
+          // only the dot or box drawn for it: the exact road's extents hold the cell's lines, and
+          // a view fitted to narrower extents (trees standing past a plan's frame) would have
+          // drawn every entity a fraction of a pixel off the exact road's picture.
+          if (collects && summarised && !skip_unseen) widen_by_cells(row, lo, hi);
           if (tiny && summarised) {
             // Cells under a pixel: each a dot at its middle, a row of them closer than a pixel
             // one line.
@@ -2243,6 +2308,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                                lineweight, xref_depth, r.freeze_mask, r.chain);
               continue;
             }
+            cell_progress(row, col);
             entity_list_rewind(blist);
             if (!regen_entity(drawing, blist, cell, colour, inherited, lineweight,
                               int16_t(depth + 1), xref_depth, r.freeze_mask))

@@ -330,6 +330,14 @@ void regen_stop_too_complex() {
 
 uint8_t regen_too_complex() { return tk_regen.too_complex; }
 
+void regen_end_pass_for_memory(TkError number) {
+  tk_regen.out_of_memory = 1;
+  regen_continue = 0;
+  tk_fail_alloc(number);
+}
+
+uint8_t regen_out_of_memory() { return tk_regen.out_of_memory; }
+
 uint64_t regen_work_done() { return tk_regen.work_done; }
 
 uint32_t regen_too_deep() { return tk_regen.too_deep; }

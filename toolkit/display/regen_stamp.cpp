@@ -39,6 +39,14 @@ void grow_box(int32_t box[4], int32_t x, int32_t y) {
   box[3] = std::max(box[3], y);
 }
 
+// Memory that fails while a stamp is taken ends the pass, told, as any failure of memory in a pass
+// does: the callbacks the toolkit's walk calls never throw (an exception through its walk would
+// leave what the walk holds behind), and the stamp, failed, is never placed.
+void out_of_memory(RegenStamp* s) {
+  s->failed = true;
+  regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+}
+
 bool room_for(RegenStamp* s, size_t points) {
   if (s->ops.size() + 1 > kStampOps || s->points.size() + 2 * points > kStampPoints) s->failed = true;
   return !s->failed;
@@ -86,7 +94,11 @@ void stamp_line(int32_t x, int32_t y, TkUserData) {
   s->pen[0] = x;
   s->pen[1] = y;
   s->pen_set = true;
-  add_line(s, from[0], from[1], x, y);
+  try {
+    add_line(s, from[0], from[1], x, y);
+  } catch (const std::bad_alloc&) {
+    out_of_memory(s);
+  }
 }
 
 // The stamp's lines kept as they were go over to whole units (at the cell it was taken from),
@@ -122,7 +134,12 @@ void stamp_state(uint8_t kind, int16_t value) {
   RegenStamp* s = regen_stamp_capture;
   if (!room_for(s, 0)) return;
   (kind == kStampColour ? s->colour : s->lineweight) = value;
-  s->ops.push_back({kind, true, value, 0, 0, 0, false, 0, 0});
+  try {
+    s->ops.push_back({kind, true, value, 0, 0, 0, false, 0, 0});
+  } catch (const std::bad_alloc&) {
+    out_of_memory(s);
+    return;
+  }
   ++s->live_ops;
 }
 
@@ -149,10 +166,15 @@ void stamp_polygon(const int16_t range[2], const int32_t* points, TkUserData) {
   const int32_t count = range[1] - range[0] + 1;
   if (count <= 0 || !room_for(s, size_t(count))) return;
   RegenStampOp op{kStampPolygon, true, 0, count, uint32_t(s->points.size()), 0, false, 0, 0};
-  add_points(s, points + 2 * range[0], size_t(count));
-  keep_exact_points(s, op, points + 2 * range[0], size_t(count));
-  s->offered.clear();
-  s->ops.push_back(op);
+  try {
+    add_points(s, points + 2 * range[0], size_t(count));
+    keep_exact_points(s, op, points + 2 * range[0], size_t(count));
+    s->offered.clear();
+    s->ops.push_back(op);
+  } catch (const std::bad_alloc&) {
+    out_of_memory(s);
+    return;
+  }
   ++s->live_ops;
 }
 
@@ -162,11 +184,16 @@ void stamp_loops(const int32_t* points, const int32_t* counts, int32_t loops, Tk
   for (int32_t k = 0; k < loops; ++k) total += size_t(std::max(counts[k], 0));
   if (loops <= 0 || !room_for(s, total)) return;
   RegenStampOp op{kStampLoops, true, 0, loops, uint32_t(s->points.size()), uint32_t(s->counts.size()), false, 0, 0};
-  s->counts.insert(s->counts.end(), counts, counts + loops);
-  add_points(s, points, total);
-  keep_exact_points(s, op, points, total);
-  s->offered.clear();
-  s->ops.push_back(op);
+  try {
+    s->counts.insert(s->counts.end(), counts, counts + loops);
+    add_points(s, points, total);
+    keep_exact_points(s, op, points, total);
+    s->offered.clear();
+    s->ops.push_back(op);
+  } catch (const std::bad_alloc&) {
+    out_of_memory(s);
+    return;
+  }
   ++s->live_ops;
 }
 
@@ -233,13 +260,34 @@ RegenStamp* regen_stamp_capture = nullptr;
 void regen_stamp_take_fill_point(double x, double y) {
   RegenStamp* s = regen_stamp_capture;
   if (s->offered.size() < kStampPoints) {
-    s->offered.push_back(x);
-    s->offered.push_back(y);
+    try {
+      s->offered.push_back(x);
+      s->offered.push_back(y);
+    } catch (const std::bad_alloc&) {
+      out_of_memory(s);
+    }
   }
 }
 
+namespace {
+
+void take_piece(RegenStamp* s, double x0, double y0, double x1, double y1);
+
+}  // namespace
+
 void regen_stamp_take_piece(double x0, double y0, double x1, double y1) {
   RegenStamp* s = regen_stamp_capture;
+  if (s->failed) return;
+  try {
+    take_piece(s, x0, y0, x1, y1);
+  } catch (const std::bad_alloc&) {
+    out_of_memory(s);
+  }
+}
+
+namespace {
+
+void take_piece(RegenStamp* s, double x0, double y0, double x1, double y1) {
   if (!(std::fabs(x0) <= kPieceLimit && std::fabs(y0) <= kPieceLimit && std::fabs(x1) <= kPieceLimit &&
         std::fabs(y1) <= kPieceLimit))
     return;
@@ -271,6 +319,8 @@ void regen_stamp_take_piece(double x0, double y0, double x1, double y1) {
   grow_box(s->box, std::max(ends[0], ends[2]) + 1, std::max(ends[1], ends[3]) + 1);
   if (s->live_ops > kStampPieces) make_coarse(s);
 }
+
+}  // namespace
 
 size_t RegenStampPieceKeyHash::operator()(const RegenStampPieceKey& k) const {
   uint64_t h = 1469598103934665603ull;
@@ -362,10 +412,8 @@ bool crowded(const RegenStamp& stamp) {
 
 }  // namespace
 
-void regen_stamp_end(RegenStamp* stamp) {
-  // A crowded stamp (blocks nested in blocks under a pixel) keeps its lines in whole units,
-  // each once: placed to the nearest unit, it draws the few pixels it covers.
-  if (!stamp->coarse && crowded(*stamp)) make_coarse(stamp);
+void regen_stamp_give_back(RegenStamp* stamp) {
+  if (!stamp || !stamp->saved) return;
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkRegenContext& r = tk_regen;
   const RegenStamp::Saved& s = *stamp->saved;
@@ -396,6 +444,33 @@ void regen_stamp_end(RegenStamp* stamp) {
   }
   delete stamp->saved;
   stamp->saved = nullptr;
+}
+
+void regen_stamp_give_back_all() {
+  while (RegenStamp* stamp = regen_stamp_capture) {
+    stamp->failed = true;
+    regen_stamp_give_back(stamp);
+    // A capture whose record is lost cannot be unwound further: the callbacks are the device's.
+    if (regen_stamp_capture == stamp) regen_stamp_capture = nullptr;
+  }
+}
+
+void regen_stamp_end(RegenStamp* stamp) {
+  // The device's callbacks first: nothing after them may leave the stamp's in place.
+  regen_stamp_give_back(stamp);
+  if (stamp->failed) {
+    stamp->lines.clear();
+    stamp->pieces.clear();
+    return;
+  }
+  try {
+    // A crowded stamp (blocks nested in blocks under a pixel) keeps its lines in whole units,
+    // each once: placed to the nearest unit, it draws the few pixels it covers.
+    if (!stamp->coarse && crowded(*stamp)) make_coarse(stamp);
+  } catch (const std::bad_alloc&) {
+    out_of_memory(stamp);
+    return;
+  }
   int16_t last[2] = {INT16_MIN, INT16_MIN};  // colour, lineweight
   stamp->one_look = true;
   for (const RegenStampOp& op : stamp->ops) {
@@ -408,7 +483,26 @@ void regen_stamp_end(RegenStamp* stamp) {
   stamp->pieces.clear();
 }
 
+namespace {
+
+bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v);
+
+}  // namespace
+
 bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v) {
+  // Scratch space that cannot grow ends the pass for want of memory, as any allocation of the pass
+  // that fails does: what was drawn stands.
+  try {
+    return place(drawing, stamp, x, y, v);
+  } catch (const std::bad_alloc&) {
+    regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+    return true;
+  }
+}
+
+namespace {
+
+bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v) {
   if (stamp.failed) return false;
   const double mx = std::nearbyint(x - stamp.origin[0]), my = std::nearbyint(y - stamp.origin[1]);
   if (!(std::fabs(mx) < kOpenRect && std::fabs(my) < kOpenRect)) return false;
@@ -524,3 +618,5 @@ bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, do
   }
   return true;
 }
+
+}  // namespace

@@ -108,6 +108,11 @@ void regen_stamp_take_fill_point(double x, double y);
 // regen_stamp_end. Captures nest.
 void regen_stamp_begin(RegenStamp* stamp, int v);
 void regen_stamp_end(RegenStamp* stamp);
+// Gives the device its callbacks back from a capture that goes no further (a pass that ends
+// inside it); nothing once they are back. Never throws.
+void regen_stamp_give_back(RegenStamp* stamp);
+// Every capture under way given up so, innermost first, each stamp marked failed.
+void regen_stamp_give_back_all();
 // Draws the stamp of a cell whose place is (x, y) device units (the device place of its middle)
 // to viewport v, as the exact road would have sent the same output from that cell, moved by
 // whole units: false, with nothing drawn, when the moved stamp does not lie wholly inside the

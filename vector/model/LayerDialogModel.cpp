@@ -1,6 +1,9 @@
 // The layer dialog's work on a drawing and its layer lists.
 #include "vector/model/LayerDialogModel.h"
 
+#include <algorithm>
+#include <cstring>
+
 void ApplyLayerList(const CLayerList& lists, DwgLayerAccess& layers) {
   const int n = layers.Count();
   for (int i = 0; i < n; ++i) {
@@ -38,6 +41,55 @@ void CDwgLayersModel::Refill(bool fromUserStates) {
     m_on[static_cast<size_t>(i)] =
         fromUser ? (m_userStates.Lookup(m_layers.Name(i), value) && value == "ON") : IsShown(m_layers.State(i));
   }
+}
+
+int CDwgLayersModel::FindLayer(const CString& text, bool prefix, int from, bool wrap) {
+  const int n = LayerCount();
+  if (m_sortedNames.empty() && n > 0) {
+    m_sortedNames.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      CString name = m_layers.Name(i);
+      name.MakeUpper();
+      m_sortedNames.emplace_back(name, i);
+    }
+    std::sort(m_sortedNames.begin(), m_sortedNames.end(), [](const auto& a, const auto& b) {
+      const int c = std::strcmp(a.first, b.first);
+      return c != 0 ? c < 0 : a.second < b.second;
+    });
+  }
+  CString key = text;
+  key.MakeUpper();
+  const char* k = key;
+  const size_t length = std::strlen(k);
+  // The names that match form one run of the sorted index.
+  const auto lo = std::lower_bound(m_sortedNames.begin(), m_sortedNames.end(), k,
+                                   [](const std::pair<CString, int>& e, const char* t) { return std::strcmp(e.first, t) < 0; });
+  auto hi = lo;
+  if (prefix) {
+    hi = std::partition_point(lo, m_sortedNames.end(), [&](const std::pair<CString, int>& e) {
+      return std::strncmp(e.first, k, length) == 0;
+    });
+  } else {
+    hi = std::upper_bound(lo, m_sortedNames.end(), k, [](const char* t, const std::pair<CString, int>& e) {
+      return std::strcmp(t, e.first) < 0;
+    });
+  }
+  if (lo == hi) return -1;
+  if (!prefix) {
+    // One name: its layers lie in the drawing's order.
+    const auto next = std::lower_bound(lo, hi, from, [](const std::pair<CString, int>& e, int f) { return e.second < f; });
+    if (next != hi) return next->second;
+    return wrap ? lo->second : -1;
+  }
+  // Names that begin alike lie in the order of their names: the nearest from `from` on, else the
+  // first of all.
+  int nearest = -1, first = -1;
+  for (auto it = lo; it != hi; ++it) {
+    const int i = it->second;
+    if (i >= from && (nearest < 0 || i < nearest)) nearest = i;
+    if (first < 0 || i < first) first = i;
+  }
+  return nearest >= 0 ? nearest : wrap ? first : -1;
 }
 
 void CDwgLayersModel::SettingNames(CStringArray& names) {

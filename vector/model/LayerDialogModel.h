@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "Array.h"
@@ -59,6 +60,12 @@ class CDwgLayersModel {
   void Toggle(int index) { m_on[static_cast<size_t>(index)] = !m_on[static_cast<size_t>(index)]; }
   void ShowAll() { m_on.assign(m_on.size(), true); }
   void HideAll() { m_on.assign(m_on.size(), false); }
+  // The layer the list's search finds (a find by name, the user typing a name's first letters):
+  // the first from `from` on in the drawing's order whose name is `text`, or begins with it when
+  // `prefix`, case ignored; from the start again when `wrap`. -1 when none. The names' sorted
+  // index is made at the first search, so that a drawing of any number of layers opens its
+  // dialog at once, and a search walks only the names that match.
+  int FindLayer(const CString& text, bool prefix, int from, bool wrap);
   // The states anew: from the user's layer states when asked and there are any, else from the
   // drawing.
   void Refill(bool fromUserStates);
@@ -101,6 +108,8 @@ class CDwgLayersModel {
   CMapStringToString& m_userStates;
   CString& m_currentListName;
   std::vector<bool> m_on;
+  // The layers' names upper-cased with their index, sorted; empty until the first search.
+  std::vector<std::pair<CString, int>> m_sortedNames;
 
   // As the dialog found them.
   std::vector<DwgLayerState> m_startStates;

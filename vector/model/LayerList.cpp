@@ -4,6 +4,7 @@
 #include "vector/model/LayerList.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -21,6 +22,18 @@ CString LayerKey(int i) {
 CString Upper(CString s) {
   s.MakeUpper();
   return s;
+}
+
+// A key's value in a section as read (its keys upper-cased), empty when it has none.
+CString ValueOf(const CMapStringToString& keys, const char* key) {
+  CString value;
+  keys.Lookup(Upper(key), value);
+  return value;
+}
+
+int IntOf(const CMapStringToString& keys, const char* key) {
+  CString value;
+  return keys.Lookup(Upper(key), value) ? std::atoi(value) : 0;
 }
 
 }  // namespace
@@ -104,14 +117,15 @@ int CLayerList::SelectList(CString name) {
   }
   CString section = FindSection(name);
   if (section.IsEmpty()) return 0;
-  int n = m_store.GetInt(section, kLayersKey, 0);
-  if (n <= 0) return 0;
+  CStringArray entries;
+  ReadEntries(section, entries);
+  if (entries.GetSize() == 0) return 0;
   m_named.RemoveAll();
   m_current = name;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < entries.GetSize(); ++i) {
     // The state follows the last "|": a layer of an external reference ("PLAN|WALLS") carries
     // one of its own in its name.
-    CString entry = m_store.GetString(section, LayerKey(i));
+    const CString& entry = entries.GetData()[i];
     int bar = entry.ReverseFind('|');
     if (bar < 0)
       m_named.SetAt(Upper(entry), entry);
@@ -144,10 +158,19 @@ void CLayerList::SetStandardState(const char* layer, int on) {
   m_standard.SetAt(Upper(layer), on ? "+" : "-");
 }
 
-CString CLayerList::FindSection(CString name) {
-  int count = m_store.GetInt(kSection, kCountKey, 0);
+void CLayerList::ReadEntries(const CString& section, CStringArray& entries) {
+  entries.RemoveAll();
+  CMapStringToString keys;
+  m_store.GetSection(section, keys);
+  const int n = IntOf(keys, kLayersKey);
+  // The count is the profile's: no more entries are taken than the section holds keys.
+  for (int i = 0; i < n && i < keys.GetCount(); ++i) entries.Add(ValueOf(keys, LayerKey(i)));
+}
+
+CString CLayerList::FindSectionIn(const CMapStringToString& slots, const CString& name) {
+  const int count = IntOf(slots, kCountKey);
   for (int slot = 0, seen = 0; slot < MaxLists && seen < count; ++slot) {
-    CString value = m_store.GetString(kSection, SlotKey(slot));
+    const CString value = ValueOf(slots, SlotKey(slot));
     if (value.IsEmpty()) continue;
     ++seen;
     if (value.CompareNoCase(name) == 0) return SlotKey(slot);
@@ -155,12 +178,20 @@ CString CLayerList::FindSection(CString name) {
   return CString();
 }
 
+CString CLayerList::FindSection(CString name) {
+  CMapStringToString slots;
+  m_store.GetSection(kSection, slots);
+  return FindSectionIn(slots, name);
+}
+
 CString CLayerList::AddListName(CString name) {
+  CMapStringToString slots;
+  m_store.GetSection(kSection, slots);
   for (int slot = 0; slot < MaxLists; ++slot) {
     CString key = SlotKey(slot);
-    if (!m_store.GetString(kSection, key).IsEmpty()) continue;
+    if (!ValueOf(slots, key).IsEmpty()) continue;
     m_store.WriteString(kSection, key, name);
-    m_count = m_store.GetInt(kSection, kCountKey, 0) + 1;
+    m_count = IntOf(slots, kCountKey) + 1;
     char count[16];
     std::snprintf(count, sizeof count, "%d", m_count);
     m_store.WriteString(kSection, kCountKey, count);
@@ -170,9 +201,11 @@ CString CLayerList::AddListName(CString name) {
 }
 
 void CLayerList::GetListNames(CStringArray& names) {
-  int count = m_store.GetInt(kSection, kCountKey, 0);
+  CMapStringToString slots;
+  m_store.GetSection(kSection, slots);
+  const int count = IntOf(slots, kCountKey);
   for (int slot = 0, seen = 0; slot < MaxLists && seen < count; ++slot) {
-    CString value = m_store.GetString(kSection, SlotKey(slot));
+    const CString value = ValueOf(slots, SlotKey(slot));
     if (value.IsEmpty()) continue;
     ++seen;
     names.Add(value);
@@ -185,16 +218,17 @@ int CLayerList::HasLayers(CString name) {
 }
 
 void CLayerList::DeleteList(CString name) {
-  CString section = FindSection(name);
+  CMapStringToString slots;
+  m_store.GetSection(kSection, slots);
+  CString section = FindSectionIn(slots, name);
   if (section.IsEmpty()) return;
-  int n = m_store.GetInt(section, kLayersKey, 0);
-  m_store.WriteString(section, kLayersKey, nullptr);
+  // The list's section goes whole, its layers' keys with it.
+  m_store.WriteSection(section, CStringArray());
   if (m_current.CompareNoCase(name) == 0) m_current = kStandard;
-  for (int i = 0; i < n; ++i) m_store.WriteString(section, LayerKey(i), nullptr);
   // A list without layers goes too: kept, it could be neither selected nor deleted, and every
   // save under its name would take one more slot.
   m_store.WriteString(kSection, section, nullptr);
-  m_count = m_store.GetInt(kSection, kCountKey, 0) - 1;
+  m_count = IntOf(slots, kCountKey) - 1;
   if (m_count < 0) m_count = 0;
   char count[16];
   std::snprintf(count, sizeof count, "%d", m_count);
@@ -205,9 +239,11 @@ int CLayerList::ReadList(CString name, CMapStringToString& states) {
   states.RemoveAll();
   CString section = FindSection(name);
   if (section.IsEmpty()) return 0;
-  const int n = m_store.GetInt(section, kLayersKey, 0);
+  CStringArray entries;
+  ReadEntries(section, entries);
+  const int n = static_cast<int>(entries.GetSize());
   for (int i = 0; i < n; ++i) {
-    CString entry = m_store.GetString(section, LayerKey(i));
+    const CString& entry = entries.GetData()[i];
     const int bar = entry.ReverseFind('|');
     const CString state = bar < 0 ? CString() : entry.Mid(bar + 1);
     states.SetAt(bar < 0 ? entry : entry.Left(bar), state.Left(1) == "+" ? "ON" : state.Left(1) == "-" ? "OFF" : "");
@@ -219,6 +255,7 @@ void CLayerList::SaveList(CString name, CMapStringToString& states) {
   DeleteList(name);
   CString section = AddListName(name);
   if (section.IsEmpty()) return;
+  CStringArray keys;
   int i = 0;
   POSITION pos = states.GetStartPosition();
   while (pos) {
@@ -227,9 +264,12 @@ void CLayerList::SaveList(CString name, CMapStringToString& states) {
     CString entry = layer + "|";
     if (state == "ON") entry += "+";
     else if (state == "OFF") entry += "-";
-    m_store.WriteString(section, LayerKey(i++), entry);
+    keys.Add(LayerKey(i++));
+    keys.Add(entry);
   }
   char count[16];
   std::snprintf(count, sizeof count, "%d", i);
-  m_store.WriteString(section, kLayersKey, count);
+  keys.Add(kLayersKey);
+  keys.Add(count);
+  m_store.WriteSection(section, keys);
 }

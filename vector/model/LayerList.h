@@ -20,6 +20,13 @@ class LayerListStore {
   virtual CString GetString(const char* section, const char* key) = 0;
   // A null value removes the key.
   virtual void WriteString(const char* section, const char* key, const char* value) = 0;
+  // Every key of a section with its value, the keys upper-cased (the profile finds keys without
+  // regard to case), in one read: a list's section holds a key for each of its layers, and read
+  // key by key a list of n layers took n reads of the profile, each a walk of its section.
+  virtual void GetSection(const char* section, CMapStringToString& keys) = 0;
+  // The section then holds these keys and values (in turn) and no other, in one write (written key
+  // by key the profile was written out whole at every key); with none the section goes.
+  virtual void WriteSection(const char* section, const CStringArray& keysAndValues) = 0;
   // The full path of DWGLayer.lst.
   virtual CString DescriptionFile() = 0;
 };
@@ -71,6 +78,10 @@ class CLayerList {
  private:
   static CString SlotKey(int slot);
   static int StateOf(const CString& text);
+  // The section of the list of that name in the lists' section (as read), or empty.
+  CString FindSectionIn(const CMapStringToString& slots, const CString& name);
+  // The entries "name|state" of a list's section, in order.
+  void ReadEntries(const CString& section, CStringArray& entries);
 
   LayerListStore& m_store;  // not owned
   int m_count = 0;

@@ -573,7 +573,7 @@ size_t RunWindows(const std::function<void()>& action, std::vector<WindowStep> s
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 40, &DriveWindows);
   action();
   // Commands of a context menu arrive after the menu has closed.
-  vvtest::PumpUntil([] { return g_nWindowStep >= g_windowSteps.size(); }, 3000);
+  vvtest::PumpUntil([] { return g_nWindowStep >= g_windowSteps.size(); }, 60000);
   Pump(40);
   ::KillTimer(nullptr, timer);
   return g_nWindowStep;

@@ -152,6 +152,16 @@ class SideFileKeptShellTest : public vvdrive::AnnotatingTest<> {
     vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
     ASSERT_TRUE(program_.Close());
   }
+  // The program answers a message while its wait for a lock stands: the answer is waited for as
+  // long as a loaded machine takes, and counts when the wait's end has not been told yet.
+  void ExpectAnswersDuringTheWait() {
+    DWORD_PTR result = 0;
+    EXPECT_NE(0, SendMessageTimeoutA(program_.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 180000, &result))
+        << "the window does not answer during the wait";
+    HWND box = program_.Dialog("", 0);
+    EXPECT_EQ(box, nullptr) << "the window answered only once the wait was over: "
+                            << (box ? vvdrive::MessageText(box) : std::string());
+  }
 };
 
 TEST_F(SideFileKeptShellTest, OriginalIsKeptAndTheUserTold) {
@@ -482,12 +492,13 @@ TEST_F(SideFileKeptShellTest, ThumbnailAsksNothingAndTheFirstOpenAsks) {
 
   shell.Post("#THUMB#|" + drawing);
   // A question would hold the answer back: answered No, as a user who did not ask for it would.
-  if (HWND question = program_.Dialog("", 3000)) {
+  vvdrive::WaitUntil([&] { return shell.Answered(0) || program_.Dialog("", 0); }, shell.kAnswerMs);
+  if (HWND question = program_.Dialog("", 0)) {
     ADD_FAILURE() << "a question came for the thumbnail: " << vvdrive::MessageText(question);
     vvdrive::Press(question, IDNO);
     vvdrive::WaitGone(question);
   }
-  EXPECT_TRUE(shell.Answered(30000)) << "the thumbnail was not answered";
+  EXPECT_TRUE(shell.Answered(shell.kAnswerMs)) << "the thumbnail was not answered";
   EXPECT_FALSE(vvdrive::Exists(index)) << "the thumbnail wrote the index";
   EXPECT_EQ(SideFilesIn(redlines), std::vector<std::string>{older});
   EXPECT_EQ(ReadBytes(older), three);
@@ -496,7 +507,7 @@ TEST_F(SideFileKeptShellTest, ThumbnailAsksNothingAndTheFirstOpenAsks) {
   const std::string question = Answer(IDYES);
   EXPECT_NE(question.find(drawing), std::string::npos) << question;
   EXPECT_NE(question.find(older), std::string::npos) << question;
-  EXPECT_TRUE(shell.Answered(30000)) << "the open was not answered";
+  EXPECT_TRUE(shell.Answered(shell.kAnswerMs)) << "the open was not answered";
   ASSERT_NO_FATAL_FAILURE(DrawLine());
   vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
   ASSERT_TRUE(program_.Close());
@@ -536,7 +547,7 @@ TEST_F(SideFileKeptShellTest, APrintFromTheShellAsksBeforeItPrints) {
   EXPECT_LT(shell.Answers() - before, 2) << "printed before the question was asked";
   vvdrive::Press(box, IDNO);
   EXPECT_TRUE(vvdrive::WaitGone(box));
-  EXPECT_TRUE(vvdrive::WaitUntil([&] { return shell.Answers() - before >= 2; }, 60000))
+  EXPECT_TRUE(vvdrive::WaitUntil([&] { return shell.Answers() - before >= 2; }, shell.kAnswerMs))
       << "the print was not answered";
   if (HWND again = program_.Dialog("", 3000)) {
     const std::string text = vvdrive::MessageText(again);
@@ -694,9 +705,11 @@ TEST_F(SideFileKeptShellTest, ASaveWaitsForTheSideFilesLockUntilEsc) {
   vvdrive::Command(program_.Main(), kSaveAnnotations);
   // Still waiting well past a save's moment, and answering.
   EXPECT_EQ(program_.Dialog("", 1500), nullptr) << "the save did not wait for the lock";
-  DWORD_PTR result = 0;
-  EXPECT_NE(0, SendMessageTimeoutA(program_.Main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result))
-      << "the window does not answer during the wait";
+  HWND status = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), 0x8051);
+  vvdrive::WaitUntil(
+      [&] { return vvdrive::Text(status).find(lock) != std::string::npos || program_.Dialog("", 0); }, 180000);
+  EXPECT_NE(vvdrive::Text(status).find(lock), std::string::npos) << "the wait is not shown: " << vvdrive::Text(status);
+  ExpectAnswersDuringTheWait();
   PostMessageA(program_.Main(), WM_KEYDOWN, VK_ESCAPE, 0);
   const std::string text = Answer(IDOK);
   EXPECT_NE(text.find("could not be saved"), std::string::npos) << text;
@@ -1031,11 +1044,11 @@ TEST_F(SideFileKeptShellTest, AWaitForTheIndexLockIsShownAnsweredAndStoppedByEsc
   ASSERT_TRUE(vvdrive::ChooseFile(dlg, drawing));
   ASSERT_TRUE(vvdrive::WaitGone(dlg));
   HWND status = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), 0x8051);
-  const bool shown = vvdrive::WaitUntil([&] { return vvdrive::Text(status).find(lock) != std::string::npos; }, 9000);
-  EXPECT_TRUE(shown) << "the wait is not shown: " << vvdrive::Text(status);
-  DWORD_PTR result = 0;
-  EXPECT_NE(0, SendMessageTimeoutA(program_.Main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result))
-      << "the window does not answer during the wait";
+  // Watched until it shows or a message says the wait is over: a loaded machine comes to it late.
+  vvdrive::WaitUntil(
+      [&] { return vvdrive::Text(status).find(lock) != std::string::npos || program_.Dialog("", 0); }, 180000);
+  EXPECT_NE(vvdrive::Text(status).find(lock), std::string::npos) << "the wait is not shown: " << vvdrive::Text(status);
+  ExpectAnswersDuringTheWait();
   PostMessageA(program_.Main(), WM_KEYDOWN, VK_ESCAPE, 0);
   const std::string text = Answer(IDOK);
   EXPECT_NE(text.find(lock), std::string::npos) << text;

@@ -1,12 +1,16 @@
 // The corpus of the fast roads (tests/toolkit/display/corpus_drawings.h) on the program's own road
 // under Wine: each drawing opened as a document and drawn through CDwg::Draw into a memory device
-// context with the program's callbacks, palette and fonts (Snapshot.h), once with every
-// approximation off and once as the program draws, at the size of a window, at three times that
-// (as a zoom of three shows it) and as a print of A3 at 600 dpi draws it, and the two pictures
-// compared colour by colour: a pixel of
-// ink is matched when ink of its colour lies on it or on one of its eight neighbours in the other
-// picture, and no pixel of either may go unmatched. The toolkit's own test holds the same on a
+// context with the program's callbacks, palette, fonts and processor clock (Snapshot.h), once
+// with every approximation off and once as the program draws, and the two pictures compared
+// colour by colour: a pixel of ink is matched when ink of its colour lies on it or on one of its
+// eight neighbours in the other picture, and no pixel of either may go unmatched. A picture in a
+// window is taken again with the processor clock read four times as fast (a machine four times
+// slower, or as busy), which must change nothing. The toolkit's own test holds the same on a
 // model of the device; this one holds it on the device the user sees.
+// Two programs are built from this file, each within the time one test program may take: the
+// corpus's classes (app_fast_roads_program_test), and with VV_ORDINARY_DRAWINGS the ordinary
+// drawings users saw drawn in part, at the sizes they open them or at the share kOrdinaryCorpus
+// gives (app_ordinary_drawings_program_test).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -30,10 +34,19 @@ std::string TempFolder() {
   return dir;
 }
 
+void RemoveFolder(const std::string& folder) {
+  for (const char* name : {"\\drawing.dxf", "\\drawing.plt", "\\sheet.dxf", "\\photo.bmp"})
+    DeleteFileA((folder + name).c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
 // Pixels of a's ink with no pixel of the same colour in b at or beside them.
 long Unmatched(const SnapshotPicture& a, const SnapshotPicture& b) {
   long n = 0;
-  for (int y = 0; y < a.height; ++y)
+  for (int y = 0; y < a.height; ++y) {
+    // A row the same in both holds only matched ink.
+    if (a.width == b.width && y < b.height && std::memcmp(a.At(0, y), b.At(0, y), size_t(a.width) * 3) == 0)
+      continue;
     for (int x = 0; x < a.width; ++x) {
       const uint8_t* c = a.At(x, y);
       if (c[0] == 255 && c[1] == 255 && c[2] == 255) continue;
@@ -45,8 +58,68 @@ long Unmatched(const SnapshotPicture& a, const SnapshotPicture& b) {
         }
       if (!matched) ++n;
     }
+  }
   return n;
 }
+
+// A picture the test takes on both roads: of the whole drawing (at a window's size, or zoomed),
+// of the view's own paint in a window of that size, or of a print; in a window, again with the
+// processor clock read four times as fast.
+struct RoadSize {
+  const char* name;
+  int width, height;
+  bool print, window;
+};
+
+// The drawing written to the file and drawn on both roads at each size, the fast road's pictures
+// held against the exact road's.
+void CheckRoads(const std::string& path, const std::string& text, const RoadSize* sizes, size_t count) {
+  {
+    ASSERT_FALSE(text.empty());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const RoadSize& size = sizes[k];
+    SCOPED_TRACE(size.name);
+    SnapshotOptions options;
+    options.width = size.width;
+    options.height = size.height;
+    options.print = size.print;
+    options.first_paint = size.window;
+    SnapshotPicture exact;
+    options.exact = true;
+    ASSERT_EQ(TakeSnapshot(path.c_str(), options, &exact), kSnapshotDrawn) << exact.note;
+    ASSERT_GT(exact.ink, 0);
+    options.exact = false;
+    for (double speed : {1.0, 4.0}) {
+      if (speed != 1 && !size.window) continue;
+      SCOPED_TRACE(speed == 1 ? "the processor clock as it is" : "the processor clock read four times as fast");
+      options.clock_speed = speed;
+      SnapshotPicture fast;
+      ASSERT_EQ(TakeSnapshot(path.c_str(), options, &fast), kSnapshotDrawn) << fast.note;
+      ASSERT_EQ(fast.width, exact.width);
+      ASSERT_EQ(fast.height, exact.height);
+      // Neither road ends as too complex, nor says anything the other does not.
+      EXPECT_EQ(fast.boxes, exact.boxes);
+      EXPECT_EQ(Unmatched(exact, fast), 0)
+          << "pixels of the exact road's " << exact.ink << " left out on the fast roads";
+      EXPECT_EQ(Unmatched(fast, exact), 0)
+          << "pixels drawn on the fast roads beyond the exact road's " << exact.ink;
+    }
+  }
+}
+
+#if !VV_ORDINARY_DRAWINGS
+
+// The classes whose small parts the fast roads draw otherwise: the whole drawing at a window's
+// size and zoomed three times, the view's paint in a window maximised on a screen of 4K, a print.
+const RoadSize kCorpusSizes[] = {{"view 1280 x 1024", 1280, 1024, false, false},
+                                 {"zoomed three times", 3840, 3072, false, false},
+                                 {"window 3840 x 3072", 3840, 3072, false, true},
+                                 {"printed on 9900 x 7000", 9900, 7000, true, false}};
 
 class FastRoadsProgramTest : public ::testing::TestWithParam<CorpusCase> {
  protected:
@@ -56,46 +129,41 @@ class FastRoadsProgramTest : public ::testing::TestWithParam<CorpusCase> {
 TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
   const CorpusCase& c = GetParam();
   const std::string folder = TempFolder();
-  const std::string path = folder + (c.hpgl ? "\\drawing.plt" : "\\drawing.dxf");
-  {
-    const std::string text = c.make(folder);
-    ASSERT_FALSE(text.empty());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    ASSERT_EQ(std::fclose(f), 0);
-  }
-  const struct {
-    const char* name;
-    int width, height;
-    bool print;
-  } sizes[] = {{"view 1280 x 1024", 1280, 1024, false},
-               {"zoomed three times", 3840, 3072, false},
-               {"printed on 9900 x 7000", 9900, 7000, true}};
-  for (const auto& size : sizes) {
-    SCOPED_TRACE(size.name);
-    SnapshotOptions options;
-    options.width = size.width;
-    options.height = size.height;
-    options.print = size.print;
-    SnapshotPicture exact, fast;
-    options.exact = true;
-    ASSERT_EQ(TakeSnapshot(path.c_str(), options, &exact), kSnapshotDrawn) << exact.note;
-    options.exact = false;
-    ASSERT_EQ(TakeSnapshot(path.c_str(), options, &fast), kSnapshotDrawn) << fast.note;
-    // Neither road ends as too complex, nor says anything the other does not.
-    EXPECT_EQ(fast.boxes, exact.boxes);
-    ASSERT_GT(exact.ink, 0);
-    EXPECT_EQ(Unmatched(exact, fast), 0) << "pixels of the exact road's " << exact.ink << " left out on the fast roads";
-    EXPECT_EQ(Unmatched(fast, exact), 0) << "pixels drawn on the fast roads beyond the exact road's " << exact.ink;
-  }
-  for (const char* name : {"\\drawing.dxf", "\\drawing.plt", "\\sheet.dxf"}) DeleteFileA((folder + name).c_str());
-  RemoveDirectoryA(folder.c_str());
+  CheckRoads(folder + (c.hpgl ? "\\drawing.plt" : "\\drawing.dxf"), c.make(folder), kCorpusSizes,
+             sizeof kCorpusSizes / sizeof kCorpusSizes[0]);
+  RemoveFolder(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
+
+#else
+
+// The ordinary drawings, at the sizes users open them (or their program_share), in the windows
+// users saw them cut in: the view's paint in a window of 1280 x 1024 and in one of 3840 x 3072.
+const RoadSize kOrdinarySizes[] = {{"window 1280 x 1024", 1280, 1024, false, true},
+                                   {"window 3840 x 3072", 3840, 3072, false, true}};
+
+class OrdinaryDrawingsProgramTest : public ::testing::TestWithParam<OrdinaryCase> {
+ protected:
+  void TearDown() override { tk_set_exact_road(false); }
+};
+
+TEST_P(OrdinaryDrawingsProgramTest, DrawsWhatTheExactRoadDraws) {
+  const OrdinaryCase& c = GetParam();
+  const std::string folder = TempFolder();
+  CheckRoads(folder + "\\drawing.dxf", c.make(folder, c.program_share), kOrdinarySizes,
+             sizeof kOrdinarySizes / sizeof kOrdinarySizes[0]);
+  RemoveFolder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordinary, OrdinaryDrawingsProgramTest, ::testing::ValuesIn(kOrdinaryCorpus),
+                         [](const ::testing::TestParamInfo<OrdinaryCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+#endif
 
 }  // namespace

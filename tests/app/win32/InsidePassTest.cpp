@@ -173,7 +173,7 @@ TEST_F(InsidePassTest, PaintWhileAMissingReferenceIsAskedForStartsNoSecondPass) 
   EXPECT_TRUE(painted) << "the paint never reached the view while the question stood";
   EXPECT_EQ(passesWhileAsked, 0) << "the paint ran a second pass under the one that asked";
   EXPECT_EQ(Asked(), 1) << "a second pass asked again";
-  EXPECT_TRUE(vvtest::PumpUntil([&] { return RedPixels() > 20; }, 5000)) << "the view lacks the drawing after the pass";
+  EXPECT_TRUE(vvtest::PumpUntil([&] { return RedPixels() > 20; }, 60000)) << "the view lacks the drawing after the pass";
   EXPECT_FALSE(CDwg::IsBusy());
 }
 
@@ -237,7 +237,7 @@ TEST_F(InsidePassTest, ShellRequestThatComesInsideAPassRunsAfterItFromItsOwnCopy
   HWND frame = AfxGetMainWnd()->m_hWnd;
   bool waited = false;
   g_whileAsked = [&] {
-    client.Execute(frame, "#OPENFILE#|" + second, 300);
+    client.Execute(frame, "#OPENFILE#|" + second, 30000);
     waited = FindOpenDocument(second.c_str()) == nullptr;
     m_app->m_pConfig->m_nXrefMissingWarning = 0;
   };
@@ -248,7 +248,7 @@ TEST_F(InsidePassTest, ShellRequestThatComesInsideAPassRunsAfterItFromItsOwnCopy
   EXPECT_TRUE(waited) << "the request ran inside the pass";
   ASSERT_EQ(client.acks.size(), 1u) << "the client was not answered while the pass ran";
   EXPECT_EQ(client.acks[0].first & 0x8000, 0x8000u) << "the request was not taken";
-  EXPECT_TRUE(vvtest::PumpUntil([&] { return FindOpenDocument(second.c_str()) != nullptr; }, 5000))
+  EXPECT_TRUE(vvtest::PumpUntil([&] { return FindOpenDocument(second.c_str()) != nullptr; }, 60000))
       << "the request never ran";
   vvtest::Pump(100);
   EXPECT_EQ(client.acks.size(), 1u) << "the client was answered twice";

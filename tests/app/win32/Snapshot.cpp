@@ -74,6 +74,24 @@ SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, Sn
 
 namespace {
 
+// The view's window made `width` x `height` inside (its bars left out), whatever the frames
+// around it allow: a child window is not held to the screen's size as a frame is.
+void SizeInside(CView* view, int width, int height) {
+  for (int i = 0; i < 2; ++i) {
+    RECT outer, inner;
+    ::GetWindowRect(view->m_hWnd, &outer);
+    ::GetClientRect(view->m_hWnd, &inner);
+    if (inner.right == width && inner.bottom == height) return;
+    view->SetWindowPos(nullptr, 0, 0, outer.right - outer.left + width - inner.right,
+                       outer.bottom - outer.top + height - inner.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+CView* FirstView(CDocument* doc) {
+  POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
+  return pos ? doc->GetNextView(pos) : nullptr;
+}
+
 SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPicture* out) {
   *out = SnapshotPicture();
   int width = options.width, height = options.height;
@@ -92,7 +110,12 @@ SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPi
   }
   const DWORD start = ::GetTickCount();
   CDocument* opened = app->OpenDocumentFile(file);
+  // The window is of its size before it is first painted, and again once what the open left
+  // to do has been done.
+  CView* shown = options.first_paint ? FirstView(opened) : nullptr;
+  if (shown) SizeInside(shown, width, height);
   vvtest::Pump(20);
+  if (shown && ::IsWindow(shown->m_hWnd)) SizeInside(shown, width, height);
   CVLRDoc* doc = opened && opened->IsKindOf(RUNTIME_CLASS(CVLRDoc)) ? static_cast<CVLRDoc*>(opened) : nullptr;
   if (!doc || !doc->IsVector() || !doc->m_pDwg) {
     out->boxes = vvtest::MessageBoxes::Get().texts;
@@ -111,8 +134,7 @@ SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPi
   const bool print = options.print && !options.first_paint;
   if (print) dwg->ReloadForPrinting();
   const DWORD opened_at = ::GetTickCount();
-  POSITION pos = doc->GetFirstViewPosition();
-  CView* view = pos ? doc->GetNextView(pos) : nullptr;
+  CView* view = FirstView(doc);
   if (options.first_paint) {
     RECT client = {0, 0, 0, 0};
     if (view) view->GetClientRect(&client);

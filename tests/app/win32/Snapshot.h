@@ -20,7 +20,8 @@ struct SnapshotOptions {
   bool paper = false;  // the drawing's paper space, when it has one
   bool dark = false;   // the setting "DarkDWG"
   // The view's own first paint of the drawing as it opened (which may replay what the open
-  // recorded), of the view's whole window: width and height are the window's then.
+  // recorded), of the view's whole window, whose inside is made width x height as the drawing
+  // opens (larger than the screen when asked: a window maximised on a larger screen).
   bool first_paint = false;
   // As the print road draws: a print copy of the drawing, drawn as on a printer's page (no bound
   // of the screen, the print's pens and detail) into the picture.

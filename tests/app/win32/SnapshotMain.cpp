@@ -1,12 +1,14 @@
-// vv_snapshot: a drawing as the program shows it, written as a PNG file, so that what the
-// program shows can be measured and compared (see Snapshot.h).
+// vv_snapshot (this is vv_snapshot_draw.exe, which vv_snapshot.exe runs once Wine's desktop
+// stands: SnapshotLauncher.cpp): a drawing as the program shows it, written as a PNG file, so that
+// what the program shows can be measured and compared (see Snapshot.h).
 //   vv_snapshot.exe FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint] [--print] [--exact]
 //                  [--clock SPEED]
 // --print draws the picture as the print road draws a page (a print copy of the drawing, the
 // print's pens and detail); --exact with every approximation of display generation off (the exact
 // road), to hold any picture against it. Without them the picture is drawn as the screen draws
 // it. --clock makes the clock a pass keeps time by run SPEED times as fast (as on a slower or
-// busier machine). --print does not go with --first-paint.
+// busier machine). --first-paint paints the view in a window of the size given. --print does not
+// go with --first-paint.
 // Prints "vv_snapshot: FILE open MS draw MS ink N boxes N" (then each box's text) and returns 0;
 // 1 for wrong arguments or when the program does not start (with the reason), 2 when the file is no drawing, 3
 // when the picture could not be made or written.

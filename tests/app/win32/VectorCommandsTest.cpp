@@ -210,6 +210,29 @@ TEST_F(VectorCommandsTest, LayerZeroOffAndOnAgainDrawsTheDrawingAgain) {
   }
 }
 
+// The list asks for the lines it shows (a drawing may name any number of layers), and finds a
+// layer for the list itself: typing a name's first letter in the list chooses that layer's line,
+// and the space bar then switches it, as in a list that holds its lines.
+TEST_F(VectorCommandsTest, TypingALayersFirstLetterChoosesItsLineAndSpaceSwitchesIt) {
+  ASSERT_GT(CountPixels(kBlue), 20);
+  int chosen = -2, image = -2;
+  RunWithSteps([&] { m_doc->OnDwgLayers(); }, {{Titled("DWG Layers"), [&](HWND dlg) {
+                                                  HWND list = GetDlgItem(dlg, IDC_DWGLAY_LIST);
+                                                  SetFocus(list);
+                                                  SendMessageA(list, WM_CHAR, 'b', 0x00300001);
+                                                  chosen = (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1,
+                                                                             LVNI_SELECTED);
+                                                  SendMessageA(list, WM_KEYDOWN, VK_SPACE, 0x00390001);
+                                                  SendMessageA(list, WM_KEYUP, VK_SPACE, 0xC0390001);
+                                                  image = LayerImage(dlg, "BLUE");
+                                                  Press(dlg, IDOK);
+                                                }}});
+  EXPECT_EQ(chosen, 2) << "the line of BLUE, the third layer";
+  EXPECT_EQ(image, 0) << "BLUE shown off in the list";
+  EXPECT_EQ(CountPixels(kBlue), 0);
+  EXPECT_GT(CountPixels(kRed), 20);
+}
+
 TEST_F(VectorCommandsTest, CancelPutsBackASavedSettingAndTheLayersItSwitched) {
   auto savesHiddenThenCancels = [](HWND dlg) {
     Press(dlg, IDC_DWGLAY_HIDEALL);

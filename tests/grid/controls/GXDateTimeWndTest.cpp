@@ -22,12 +22,13 @@ class DateTimeWindowTest : public ControlWindowTest {
     Cell()->GetCurrentText(s);
     return (LPCTSTR)s;
   }
-  // Handles the messages that come until done() holds, for at most five seconds (timers included).
+  // Handles the messages that come until done() holds (timers included), for at most a minute: a
+  // loaded machine runs the timers late.
   template <class F>
   bool PumpUntil(F done) {
     const DWORD nStart = ::GetTickCount();
     while (!done()) {
-      if (::GetTickCount() - nStart > 5000)
+      if (::GetTickCount() - nStart > 60000)
         return false;
       ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
       Pump();

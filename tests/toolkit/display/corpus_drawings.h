@@ -1,12 +1,17 @@
 // The corpus of ordinary drawings the fast roads of display generation are held to: drawings the
 // tests write themselves (DXF text, and HP-GL plots), each a class of what users open whose
-// small parts the fast roads draw otherwise than the exact road would if they went wrong. Used by
-// the toolkit's test of both roads and by the test of the same classes on the program's road.
+// small parts the fast roads draw otherwise than the exact road would if they went wrong
+// (kCorpus); and ordinary drawings at the sizes users open them, which passes bounded by time or
+// work once drew in part (kOrdinaryCorpus). Used by the toolkit's test of both roads and by the
+// test of the same classes on the program's road.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +66,13 @@ struct DxfDrawing {
   void add_layer(const char* name, int colour, int flags) { layers.push_back({name, colour, flags}); }
   std::vector<std::pair<std::string, Dxf>> blocks;  // name, entities; a name "path|NAME" is a reference
   Dxf entities;
+  // Linetypes beside CONTINUOUS, each its name and its elements (a dash, a gap when negative, a
+  // dot when 0), at the drawing's LTSCALE.
+  std::vector<std::pair<std::string, std::vector<double>>> linetypes;
+  double ltscale = 1;
+  // The records of the objects section (raster image definitions), with the classes of raster
+  // images declared; none: no such sections.
+  Dxf objects;
 
   std::string text() const {
     Dxf f;
@@ -69,7 +81,26 @@ struct DxfDrawing {
     const bool sheet = paper.x1 > paper.x0;
     if (sheet) f.g(9, "$PEXTMIN").at(10, paper.x0, paper.y0).g(9, "$PEXTMAX").at(10, paper.x1, paper.y1);
     f.g(9, "$TILEMODE").g(70, sheet ? 0 : 1).g(9, "$LWDISPLAY").g(290, lineweights ? 1 : 0);
-    f.g(0, "ENDSEC").g(0, "SECTION").g(2, "TABLES");
+    if (ltscale != 1) f.g(9, "$LTSCALE").r(40, ltscale);
+    f.g(0, "ENDSEC");
+    if (!objects.text.empty()) {
+      f.g(0, "SECTION").g(2, "CLASSES");
+      f.g(0, "CLASS").g(1, "IMAGE").g(2, "AcDbRasterImage").g(3, "corpus").g(90, 127).g(280, 0).g(281, 1);
+      f.g(0, "CLASS").g(1, "IMAGEDEF").g(2, "AcDbRasterImageDef").g(3, "corpus").g(90, 0).g(280, 0).g(281, 0);
+      f.g(0, "ENDSEC");
+    }
+    f.g(0, "SECTION").g(2, "TABLES");
+    if (!linetypes.empty()) {
+      f.g(0, "TABLE").g(2, "LTYPE").g(70, int(linetypes.size()) + 1);
+      f.g(0, "LTYPE").g(2, "CONTINUOUS").g(70, 0).g(3, "Solid line").g(72, 65).g(73, 0).r(40, 0);
+      for (const auto& [name, elements] : linetypes) {
+        double length = 0;
+        for (double e : elements) length += std::fabs(e);
+        f.g(0, "LTYPE").g(2, name).g(70, 0).g(3, "").g(72, 65).g(73, int(elements.size())).r(40, length);
+        for (double e : elements) f.r(49, e).g(74, 0);
+      }
+      f.g(0, "ENDTAB");
+    }
     f.g(0, "TABLE").g(2, "LAYER").g(70, int(layers.size()) + 1);
     f.g(0, "LAYER").g(5, "FF").g(2, "0").g(70, 0).g(62, 7).g(6, "CONTINUOUS");
     for (size_t i = 0; i < layers.size(); ++i) {
@@ -94,7 +125,13 @@ struct DxfDrawing {
     }
     f.g(0, "ENDSEC").g(0, "SECTION").g(2, "ENTITIES");
     f.text += entities.text;
-    f.g(0, "ENDSEC").g(0, "EOF");
+    f.g(0, "ENDSEC");
+    if (!objects.text.empty()) {
+      f.g(0, "SECTION").g(2, "OBJECTS");
+      f.text += objects.text;
+      f.g(0, "ENDSEC");
+    }
+    f.g(0, "EOF");
     return f.text;
   }
 };
@@ -634,6 +671,736 @@ std::string stacked_zones() {
   return d.text();
 }
 
+// Nested symbols of a pixel or two: a block of four small circles of four colours, inserted four
+// times in a symbol, the symbol at three sizes from about 1.2 to 2.5 pixels at the view, in arrays
+// and as single insertions, some turned. (The test of a pass that runs out of memory takes stamps
+// within stamps of it.)
+inline std::string nested_circle_symbols() {
+  DxfDrawing d;
+  d.extents = {0, 0, 600, 600};
+  Dxf quad, symbol;
+  const int colours[4] = {1, 3, 5, 6};
+  for (int k = 0; k < 4; ++k) circle(quad, "0", k % 2 ? 0.15 : -0.15, k / 2 ? 0.15 : -0.15, 0.1, colours[k]);
+  for (int k = 0; k < 4; ++k) insert(symbol, "0", "QUAD", k % 2 ? 0.4 : -0.4, k / 2 ? 0.4 : -0.4);
+  d.blocks.push_back({"QUAD", quad});
+  d.blocks.push_back({"NEST", symbol});
+  const double scales[3] = {0.6, 0.9, 1.3};
+  for (int k = 0; k < 3; ++k) {
+    const double s = scales[k], x0 = 10 + 195 * k;
+    for (int i = 0; i < 15; ++i)
+      for (int j = 0; j < 10; ++j)
+        placed(d.entities, "0", "NEST", x0 + 12 * i + 0.31 * j, 10 + 12 * j, s, s, (i + j) % 3 ? 0 : 25);
+    placed(d.entities, "0", "NEST", x0, 200, s, s, 0, 256, 24, 24, 2.5 * s, 2.5 * s);
+    placed(d.entities, "0", "NEST", x0, 420, s, s, 30, 256, 16, 16, 1.7 * s, 2.2 * s);
+  }
+  frame(d.entities, "0", {0, 0, 600, 600});
+  return d.text();
+}
+
+// --- ordinary drawings at the sizes users open ----------------------------------------------------
+//
+// Drawings of the kinds users open at the sizes they open them, whose passes on the screen a
+// bound of processor time or of work once ended in part: an estate of many house blocks, one
+// house inserted thousands of times, TrueType schedules and spot heights, pattern-hatched
+// parcels, arrays of small filled markers, symbols each at a rotation of its own, a photo under
+// lines, a long spline, fine linetypes, a plan held in one block, contours, a ceiling of wide
+// polylines, a perforated plate, plans of services seen in a large window, and a sheet of text
+// blocks. Each is written at a share of its size (1: as users open it), for a test that cannot
+// draw it whole in its time.
+
+// A repeatable stream of numbers in [0, 1), the same on every machine and compiler.
+struct Lcg {
+  uint64_t state;
+  explicit Lcg(uint64_t seed) : state(seed * 2862933555777941757ULL + 3037000493ULL) {}
+  double next() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double(state >> 11) * (1.0 / 9007199254740992.0);
+  }
+  double in(double lo, double hi) { return lo + (hi - lo) * next(); }
+  int below(int n) { return std::min(n - 1, int(next() * n)); }
+};
+
+// A count at a share of the whole, at least one.
+int part(int whole, double share) { return std::max(1, int(whole * share + 0.5)); }
+
+using Points = std::vector<std::array<double, 2>>;
+
+Dxf& arc(Dxf& f, const char* layer, double x, double y, double radius, double from, double to) {
+  f.g(0, "ARC").g(8, layer).g(62, 256);
+  return f.at(10, x, y).r(40, radius).r(50, from).r(51, to);
+}
+
+Dxf& text(Dxf& f, const char* layer, const char* style, double x, double y, double height,
+          const std::string& value, double degrees = 0) {
+  f.g(0, "TEXT").g(8, layer).g(7, style).at(10, x, y).r(40, height).g(1, value);
+  if (degrees != 0) f.r(50, degrees);
+  return f;
+}
+
+// A polyline of the points, closed or open, in a linetype ("": the layer's) with a width for
+// all its segments, or widths of its own at each vertex (start and end, in pairs).
+Dxf& polyline(Dxf& f, const char* layer, const Points& points, bool closed, double width = 0,
+              const char* linetype = "", const std::vector<std::array<double, 2>>& widths = {}) {
+  f.g(0, "LWPOLYLINE").g(8, layer);
+  if (linetype[0]) f.g(6, linetype);
+  f.g(100, "AcDbEntity").g(100, "AcDbPolyline").g(90, int(points.size())).g(70, closed ? 1 : 0);
+  if (width > 0) f.r(43, width);
+  for (size_t i = 0; i < points.size(); ++i) {
+    f.r(10, points[i][0]).r(20, points[i][1]);
+    if (i < widths.size()) f.r(40, widths[i][0]).r(41, widths[i][1]);
+  }
+  return f;
+}
+
+// A hatch of one polyline loop by a pattern: lines at `degrees`, `spacing` apart, a second
+// family across them when crossed, the first dashed when dashes are given (a dash, a gap when
+// negative).
+Dxf& pattern_hatch(Dxf& f, const char* layer, const Points& loop, double degrees, double spacing,
+                   bool crossed, const std::vector<double>& dashes = {}) {
+  f.g(0, "HATCH").g(8, layer).g(100, "AcDbHatch").at(10, 0, 0).r(210, 0).r(220, 0).r(230, 1);
+  f.g(2, "USER").g(70, 0).g(71, 0).g(91, 1);
+  f.g(92, 3).g(72, 0).g(73, 1).g(93, int(loop.size()));
+  for (const auto& p : loop) f.r(10, p[0]).r(20, p[1]);
+  f.g(97, 0).g(75, 0).g(76, 1).r(52, degrees).r(41, 1).g(77, 0).g(78, crossed ? 2 : 1);
+  for (int k = 0; k < (crossed ? 2 : 1); ++k) {
+    const double a = (degrees + 90.0 * k) * kPi / 180;
+    f.r(53, degrees + 90.0 * k).r(43, 0).r(44, 0).r(45, -spacing * std::sin(a)).r(46, spacing * std::cos(a));
+    const bool dashed = k == 0 && !dashes.empty();
+    f.g(79, dashed ? int(dashes.size()) : 0);
+    if (dashed)
+      for (double d : dashes) f.r(49, d);
+  }
+  return f.g(98, 0);
+}
+
+Points rectangle(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// House type `type` of a plot of about 14 x 10 units, of about 400 entities: its walls and
+// partitions, windows along its walls, a door and a label in each room, kitchen and bathroom
+// fittings, furniture and a filled chimney, on layers of their own.
+Dxf house(int type) {
+  Lcg r(1000 + type);
+  Dxf f;
+  const double w = 12 + 4 * r.next(), h = 8 + 3 * r.next(), t = 0.3;
+  frame(f, "WALLS", {0, 0, w, h});
+  frame(f, "WALLS", {t, t, w - t, h - t});
+  const int nx = 2 + r.below(3), ny = 2 + r.below(2);
+  int n = 8;
+  for (int i = 1; i < nx; ++i, ++n) line(f, "WALLS", w * i / nx, t, w * i / nx, h - t);
+  for (int j = 1; j < ny; ++j, ++n) line(f, "WALLS", t, h * j / ny, w - t, h * j / ny);
+  const double pane = 0.7 + 0.3 * r.next();
+  for (double x = 0.8; x + pane < w - 0.5; x += 1.5) {
+    for (double y : {0.0, h - t}) {
+      frame(f, "WINDOWS", {x, y, x + pane, y + t});
+      line(f, "WINDOWS", x, y + t / 2, x + pane, y + t / 2);
+      n += 5;
+    }
+  }
+  for (double y = 0.8; y + pane < h - 0.5; y += 1.5) {
+    for (double x : {0.0, w - t}) {
+      frame(f, "WINDOWS", {x, y, x + t, y + pane});
+      line(f, "WINDOWS", x + t / 2, y, x + t / 2, y + pane);
+      n += 5;
+    }
+  }
+  static const char* const rooms[] = {"LIVING", "KITCHEN", "BED 1", "BED 2", "BATH", "HALL", "STUDY", "WC"};
+  for (int i = 0; i < nx; ++i)
+    for (int j = 0; j < ny; ++j, n += 4) {
+      const double x0 = w * i / nx + t, y0 = h * j / ny + t;
+      line(f, "DOORS", x0 + 0.2, y0, x0 + 0.2, y0 + 0.8);
+      arc(f, "DOORS", x0 + 0.2, y0, 0.8, 0, 90);
+      line(f, "DOORS", x0 + 0.2, y0, x0 + 1.0, y0);
+      text(f, "LABELS", "Standard", x0 + 0.4, y0 + 1.2, 0.25, rooms[(i * ny + j + type) % 8]);
+    }
+  solid_square(f, "WALLS", w * 0.7, h - t - 0.6, 0.6, 8);
+  ++n;
+  // Fittings and furniture up to the type's count: tables, chairs, beds and cupboards.
+  const int count = 380 + type % 40;
+  while (n < count) {
+    const double x = r.in(t + 0.3, w - t - 1.2), y = r.in(t + 0.3, h - t - 1.2);
+    switch (r.below(4)) {
+      case 0:
+        circle(f, "FURNITURE", x, y, 0.1 + 0.3 * r.next());
+        ++n;
+        break;
+      case 1:
+        frame(f, "FURNITURE", {x, y, x + 0.4 + 0.6 * r.next(), y + 0.3 + 0.5 * r.next()});
+        n += 4;
+        break;
+      case 2:
+        line(f, "FURNITURE", x, y, x + r.in(0.2, 1.0), y);
+        ++n;
+        break;
+      default:
+        arc(f, "FURNITURE", x, y, r.in(0.1, 0.4), 0, 180);
+        ++n;
+    }
+  }
+  return f;
+}
+
+void estate_layers(DxfDrawing& d) {
+  d.add_layer("WALLS", 7, 0);
+  d.add_layer("WINDOWS", 5, 0);
+  d.add_layer("DOORS", 3, 0);
+  d.add_layer("LABELS", 2, 0);
+  d.add_layer("FURNITURE", 8, 0);
+  d.add_layer("ROADS", 1, 0);
+}
+
+// A housing estate: 2,000 houses of 60 types in plots of 25 x 20, each turned by quarters as its
+// plot faces the road, 50 to a row, with the roads between the rows; 15 to 30 pixels a house at
+// a window of 1280.
+std::string housing_estate(const std::string&, double share) {
+  DxfDrawing d;
+  estate_layers(d);
+  for (int type = 0; type < 60; ++type) d.blocks.push_back({"HOUSE" + std::to_string(type), house(type)});
+  const int houses = part(2000, share), columns = 50, rows = (houses + columns - 1) / columns;
+  Lcg r(7);
+  for (int k = 0; k < houses; ++k) {
+    const double x = 25.0 * (k % columns), y = 20.0 * (k / columns);
+    const std::string block = "HOUSE" + std::to_string(r.below(60));
+    // Each turn keeps the house (at most 16 x 11) inside its plot.
+    const int turn = r.below(4);
+    const double at[4][2] = {{x + 4, y + 4}, {x + 17, y + 2}, {x + 21, y + 16}, {x + 6, y + 18}};
+    placed(d.entities, "0", block, at[turn][0], at[turn][1], 1, 1, 90.0 * turn);
+  }
+  for (int j = 0; j <= rows; j += 2) line(d.entities, "ROADS", 0, 20.0 * j, 25.0 * columns, 20.0 * j);
+  d.extents = {0, 0, 25.0 * columns, 20.0 * rows};
+  return d.text();
+}
+
+// One house inserted 4,000 times, 80 to a row: a terrace of identical plots.
+std::string house_inserted_often(const std::string&, double share) {
+  DxfDrawing d;
+  estate_layers(d);
+  d.blocks.push_back({"HOUSE", house(0)});
+  const int houses = part(4000, share), columns = 80, rows = (houses + columns - 1) / columns;
+  for (int k = 0; k < houses; ++k) insert(d.entities, "0", "HOUSE", 18.0 * (k % columns), 13.0 * (k / columns));
+  d.extents = {0, 0, 18.0 * columns, 13.0 * rows};
+  return d.text();
+}
+
+// A schedule of 12,000 TrueType texts: six panels of 200 rows of ten columns (a code, a
+// description, quantities and references) two units high, with the panels' rules and titles.
+std::string truetype_schedule(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("TEXT", 5, 0);
+  d.add_layer("RULES", 8, 0);
+  d.add_layer("TITLES", 1, 0);
+  static const char* const parts[] = {"Steel beam 203x133x25", "Bolt M20 grade 8.8", "Plate 10 mm S355",
+                                      "Angle 75x75x8", "Channel 150x75", "Weld 6 mm fillet"};
+  static const double columns[] = {0, 14, 52, 64, 74, 84, 94, 104, 114, 124};
+  const int rows = part(200, share);
+  Lcg r(12);
+  for (int p = 0; p < 6; ++p) {
+    const double x0 = 145.0 * p, top = 3.0 * rows;
+    text(d.entities, "TITLES", "TT", x0, top + 4, 6, "SCHEDULE " + std::to_string(p + 1));
+    frame(d.entities, "RULES", {x0 - 1, -1, x0 + 135, top + 2});
+    for (double c : columns) line(d.entities, "RULES", x0 + c - 0.5, -1, x0 + c - 0.5, top + 2);
+    for (int row = 0; row < rows; ++row) {
+      const double y = 3.0 * row;
+      if (row % 5 == 0) line(d.entities, "RULES", x0 - 1, y - 0.5, x0 + 135, y - 0.5);
+      for (int c = 0; c < 10; ++c) {
+        char cell[40];
+        if (c == 0)
+          std::snprintf(cell, sizeof cell, "D-%04d", p * 1000 + row);
+        else if (c == 1)
+          std::snprintf(cell, sizeof cell, "%s", parts[(row + p) % 6]);
+        else
+          std::snprintf(cell, sizeof cell, "%.1f", r.in(0, 99));
+        text(d.entities, "TEXT", "TT", x0 + columns[c], y, 2, cell);
+      }
+    }
+  }
+  d.extents = {-1, -1, 145.0 * 5 + 135, 3.0 * rows + 10};
+  return d.text();
+}
+
+// A survey sheet of 10,000 spot heights over 1,000 x 700: a cross and its level in a TrueType
+// style each, and the sheet's grid.
+std::string truetype_spot_heights(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("CROSSES", 1, 0);
+  d.add_layer("LEVELS", 5, 0);
+  d.add_layer("GRID", 8, 0);
+  for (int i = 0; i <= 10; ++i) line(d.entities, "GRID", 100.0 * i, 0, 100.0 * i, 700);
+  for (int j = 0; j <= 7; ++j) line(d.entities, "GRID", 0, 100.0 * j, 1000, 100.0 * j);
+  Lcg r(13);
+  const int spots = part(10000, share);
+  for (int k = 0; k < spots; ++k) {
+    const double x = r.in(2, 990), y = r.in(2, 695);
+    line(d.entities, "CROSSES", x - 0.3, y, x + 0.3, y);
+    line(d.entities, "CROSSES", x, y - 0.3, x, y + 0.3);
+    char level[16];
+    std::snprintf(level, sizeof level, "%.2f", 100 + 40 * std::sin(x / 170) * std::cos(y / 130) + r.in(0, 2));
+    text(d.entities, "LEVELS", "TT", x + 0.5, y + 0.3, 1.2, level);
+  }
+  d.extents = {0, 0, 1000, 700};
+  return d.text();
+}
+
+// 5,600 parcels of land, 80 to a row, each a quadrilateral of corners shared with its neighbours,
+// outlined and hatched by a pattern of its own: lines at one of six angles and a spacing of half
+// a pixel to two at the view, crossed in a quarter of them and dashed in a fifth.
+std::string hatched_parcels(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("BOUNDARY", 7, 0);
+  d.add_layer("ARABLE", 3, 0);
+  d.add_layer("PASTURE", 4, 0);
+  d.add_layer("WOOD", 6, 0);
+  const int columns = 80, rows = part(70, share);
+  Lcg r(14);
+  std::vector<std::array<double, 2>> corner(size_t(columns + 1) * (rows + 1));
+  for (int j = 0; j <= rows; ++j)
+    for (int i = 0; i <= columns; ++i) {
+      const bool edge = i == 0 || j == 0 || i == columns || j == rows;
+      corner[size_t(j) * (columns + 1) + i] = {10.0 * i + (edge ? 0 : r.in(-2, 2)), 10.0 * j + (edge ? 0 : r.in(-2, 2))};
+    }
+  static const char* const uses[] = {"ARABLE", "PASTURE", "WOOD"};
+  static const double angles[] = {0, 30, 45, 60, 90, 135};
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      auto at = [&](int a, int b) { return corner[size_t(j + b) * (columns + 1) + i + a]; };
+      const Points loop = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+      const double spacing = r.in(0.3, 1.2);
+      std::vector<double> dashes;
+      if (r.below(5) == 0) {
+        dashes.push_back(3 * spacing);
+        dashes.push_back(-spacing);
+      }
+      pattern_hatch(d.entities, uses[r.below(3)], loop, angles[r.below(6)], spacing, r.below(4) == 0, dashes);
+      polyline(d.entities, "BOUNDARY", loop, true);
+    }
+  d.extents = {0, 0, 10.0 * columns, 10.0 * rows};
+  return d.text();
+}
+
+// 72 arrays of small filled markers (a triangle, a disc and a square, each a solid fill a unit
+// or so across) of 30 x 30 cells at pitches of two to five pixels, nine to a row, in six colours.
+std::string filled_marker_arrays(const std::string&, double share) {
+  DxfDrawing d;
+  static const char* const layers[] = {"M1", "M2", "M3", "M4", "M5", "M6"};
+  for (int k = 0; k < 6; ++k) d.add_layer(layers[k], k + 1, 0);
+  Dxf triangle_mark, disc, square;
+  solid_hatch(triangle_mark, "0", {{{0, 0}, {1, 0}, {0.5, 0.87}}});
+  Points ring;
+  for (int k = 0; k < 16; ++k) ring.push_back({0.5 + 0.5 * std::cos(kPi * k / 8), 0.5 + 0.5 * std::sin(kPi * k / 8)});
+  solid_hatch(disc, "0", {ring});
+  solid_square(square, "0", 0, 0, 0.9);
+  d.blocks.push_back({"TRIANGLE", triangle_mark});
+  d.blocks.push_back({"DISC", disc});
+  d.blocks.push_back({"SQUARE", square});
+  static const char* const marks[] = {"TRIANGLE", "DISC", "SQUARE"};
+  const int arrays = part(72, share);
+  for (int a = 0; a < arrays; ++a) {
+    const double pitch = 1.5 + 0.5 * (a % 6), x = 130.0 * (a % 9), y = 130.0 * (a / 9);
+    insert(d.entities, layers[a % 6], marks[a % 3], x, y, 1, 256, 30, 30, pitch, pitch);
+  }
+  d.extents = {0, 0, 130.0 * 8 + 120, 130.0 * ((arrays - 1) / 9) + 120};
+  return d.text();
+}
+
+// A tree of a unit across: a crown, its shadow's tick and a filled trunk to one side, so that
+// every turn of it looks otherwise.
+Dxf tree() {
+  Dxf t;
+  circle(t, "0", 0, 0, 0.5);
+  line(t, "0", 0, 0, 0.7, 0.2);
+  solid_hatch(t, "0", {{{-0.1, -0.5}, {0.1, -0.5}, {0.1, -0.2}, {-0.1, -0.2}}});
+  return t;
+}
+
+// A site plan of 20,000 trees, each at a rotation of its own and about 1.5 pixels across at the
+// view, among the plots' boundaries.
+std::string trees_turned(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("TREES", 3, 0);
+  d.add_layer("PLOTS", 7, 0);
+  d.blocks.push_back({"TREE", tree()});
+  for (int i = 0; i <= 8; ++i) line(d.entities, "PLOTS", 100.0 * i, 0, 100.0 * i, 640);
+  for (int j = 0; j <= 8; ++j) line(d.entities, "PLOTS", 0, 80.0 * j, 800, 80.0 * j);
+  Lcg r(15);
+  const int trees = part(20000, share);
+  for (int k = 0; k < trees; ++k)
+    placed(d.entities, "TREES", "TREE", r.in(1, 799), r.in(1, 639), 1, 1, r.in(0, 360));
+  d.extents = {0, 0, 800, 640};
+  return d.text();
+}
+
+// An aerial photo as a Windows bitmap of 24 bits: fields of many colours, shaded across and
+// grained, none as white as the paper.
+bool write_photo(const std::string& path, int width, int height) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u, pixels = stride * uint32_t(height);
+  uint8_t head[54] = {'B', 'M'};
+  auto put = [&](int at, uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) head[at + k] = uint8_t(v >> (8 * k));
+  };
+  put(2, 54 + pixels, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, uint32_t(width), 4);
+  put(22, uint32_t(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, pixels, 4);
+  put(38, 2835, 4);
+  put(42, 2835, 4);
+  bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
+  std::vector<uint8_t> row(stride, 0);
+  const int field = std::max(8, width / 12);
+  for (int y = 0; y < height && ok; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t cell = uint32_t(x / field) * 7919u + uint32_t(y / field) * 104729u;
+      const uint32_t grain = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) >> 27;
+      const int shade = 40 * x / width + 30 * y / height;
+      row[3 * size_t(x)] = uint8_t(30 + (cell * 37 % 120) + grain);               // blue
+      row[3 * size_t(x) + 1] = uint8_t(60 + (cell * 59 % 110) + shade / 2);       // green
+      row[3 * size_t(x) + 2] = uint8_t(40 + (cell * 83 % 100) + shade + grain);   // red
+    }
+    ok = std::fwrite(row.data(), 1, stride, f) == stride;
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+// A photo of 6000 x 4000 pixels (the drawing's folder holds it) as an IMAGE 600 x 400 units, under
+// 200 lines of a survey in four colours.
+std::string photo_under_lines(const std::string& folder, double share) {
+  const double side = std::sqrt(share);
+  const int width = part(6000, side), height = part(4000, side);
+  const std::string path = folder + "/photo.bmp";
+  if (!write_photo(path, width, height)) return {};
+  DxfDrawing d;
+  static const char* const layers[] = {"ROADS", "PLOTS", "DRAINS", "SURVEY"};
+  d.add_layer("PHOTO", 7, 0);
+  for (int k = 0; k < 4; ++k) d.add_layer(layers[k], 2 * k + 1, 0);
+  const double unit = 600.0 / width;
+  d.entities.g(0, "IMAGE").g(8, "PHOTO").g(100, "AcDbEntity").g(100, "AcDbRasterImage").g(90, 0);
+  d.entities.at(10, 0, 0).at(11, unit, 0).at(12, 0, unit).r(13, width).r(23, height).g(340, "A000");
+  d.entities.g(70, 7).g(280, 0).g(281, 50).g(282, 50).g(283, 0);
+  d.objects.g(0, "IMAGEDEF").g(5, "A000").g(100, "AcDbRasterImageDef").g(90, 0).g(1, path);
+  d.objects.r(10, width).r(20, height).r(11, 1).r(21, 1).g(280, 1).g(281, 0);
+  Lcg r(16);
+  for (int k = 0; k < 200; ++k) {
+    const double x = r.in(0, 600), y = r.in(0, 400);
+    const double a = r.in(0, 2 * kPi), l = r.in(20, 200);
+    line(d.entities, layers[k % 4], x, y, std::clamp(x + l * std::cos(a), 0.0, 600.0),
+         std::clamp(y + l * std::sin(a), 0.0, 400.0));
+  }
+  d.extents = {0, 0, 600, 400};
+  return d.text();
+}
+
+// A survey line: one spline through 80,000 fit points about half a unit apart, sweeping over
+// 1,200 x 800 and across itself, and the sheet's frame.
+std::string long_spline(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("SURVEY", 1, 0);
+  const int points = part(80000, share);
+  Dxf& f = d.entities;
+  f.g(0, "SPLINE").g(8, "SURVEY").g(100, "AcDbEntity").g(100, "AcDbSpline").r(210, 0).r(220, 0).r(230, 1);
+  f.g(70, 8).g(71, 3).g(72, 0).g(73, 0).g(74, points).r(42, 1e-10).r(43, 1e-10).r(44, 1e-10);
+  for (int k = 0; k < points; ++k) {
+    const double t = 0.0005 * k;
+    f.r(11, 600 + 520 * std::sin(0.7 * t) + 40 * std::sin(5.3 * t) + 8 * std::sin(23 * t));
+    f.r(21, 400 + 340 * std::sin(1.1 * t + 0.5) + 30 * std::sin(4.1 * t) + 6 * std::sin(19 * t)).r(31, 0);
+  }
+  frame(d.entities, "0", {0, 0, 1200, 800});
+  d.extents = {0, 0, 1200, 800};
+  return d.text();
+}
+
+// Services of a site of 200 x 150 at LTSCALE 0.05: 2,400 lines and polylines in linetypes of
+// dashes, gaps and dots (gas and drains dashed a few pixels long at the view, water finer, and
+// cables dotted), along the site's roads and across them.
+std::string fine_linetypes(const std::string&, double share) {
+  DxfDrawing d;
+  d.ltscale = 0.05;
+  static const char* const kinds[] = {"GAS", "WATER", "DRAIN", "CABLE"};
+  const double elements[4][4] = {{12, -3, 0, 0}, {6, -2, 0, -2}, {20, -4, 4, -4}, {0, -1.5, 0, 0}};
+  const int counts[4] = {2, 4, 4, 2};
+  for (int k = 0; k < 4; ++k) {
+    std::vector<double> pattern;
+    for (int i = 0; i < counts[k]; ++i) pattern.push_back(elements[k][i]);
+    d.linetypes.push_back({kinds[k], pattern});
+    d.add_layer(kinds[k], k + 1, 0);
+  }
+  Lcg r(18);
+  const int services = part(2400, share);
+  for (int k = 0; k < services; ++k) {
+    const char* kind = kinds[k % 4];
+    const double x = r.in(2, 198), y = r.in(2, 148), l = r.in(30, 180);
+    if (k % 3 == 2) {
+      // A run that turns at right angles.
+      Points run = {{x, y}};
+      for (int v = 0; v < 4; ++v) {
+        const auto& p = run.back();
+        run.push_back(v % 2 ? std::array<double, 2>{p[0], std::clamp(p[1] + r.in(-l, l), 1.0, 149.0)}
+                            : std::array<double, 2>{std::clamp(p[0] + r.in(-l, l), 1.0, 199.0), p[1]});
+      }
+      polyline(d.entities, kind, run, false, 0, kind);
+    } else {
+      const bool along = r.below(2) == 0;
+      d.entities.g(0, "LINE").g(8, kind).g(6, kind);
+      d.entities.at(10, x, y).at(11, along ? std::min(x + l, 199.0) : x, along ? y : std::min(y + l, 149.0));
+    }
+  }
+  d.extents = {0, 0, 200, 150};
+  return d.text();
+}
+
+// A floor plan of 21,300 entities held in one block inserted once: 600 rooms of 6 x 5 with their
+// walls, door, windows, furniture and label, and the building's grid.
+std::string plan_in_one_block(const std::string&, double share) {
+  DxfDrawing d;
+  estate_layers(d);
+  d.add_layer("GRID", 1, 0);
+  Dxf plan;
+  const int rooms = part(600, share), columns = 30, rows = (rooms + columns - 1) / columns;
+  Lcg r(19);
+  static const char* const names[] = {"OFFICE", "STORE", "MEETING", "PLANT", "WC", "STAIR"};
+  for (int k = 0; k < rooms; ++k) {
+    const double x = 6.0 * (k % columns), y = 5.0 * (k / columns);
+    frame(plan, "WALLS", {x + 0.1, y + 0.1, x + 5.9, y + 4.9});
+    line(plan, "DOORS", x + 0.5, y + 0.1, x + 0.5, y + 1.0);
+    arc(plan, "DOORS", x + 0.5, y + 0.1, 0.9, 0, 90);
+    for (double wx : {1.5, 3.5}) {
+      frame(plan, "WINDOWS", {x + wx, y + 4.8, x + wx + 1.2, y + 5.0});
+      line(plan, "WINDOWS", x + wx, y + 4.9, x + wx + 1.2, y + 4.9);
+    }
+    for (int c = 0; c < 6; ++c) circle(plan, "FURNITURE", x + r.in(1, 5), y + r.in(1, 4), r.in(0.15, 0.3));
+    for (int b = 0; b < 3; ++b) {
+      const double fx = x + r.in(1, 4.5), fy = y + r.in(1, 3.5);
+      frame(plan, "FURNITURE", {fx, fy, fx + r.in(0.4, 1.2), fy + r.in(0.4, 0.8)});
+    }
+    text(plan, "LABELS", "Standard", x + 1.5, y + 2.4, 0.35, names[k % 6]);
+  }
+  // The grid: a line on every room's wall line, and a mark and a number at each end of them.
+  for (int i = 0; i <= columns; ++i) line(plan, "GRID", 6.0 * i, -2, 6.0 * i, 5.0 * rows + 2);
+  for (int j = 0; j <= rows; ++j) line(plan, "GRID", -2, 5.0 * j, 6.0 * columns + 2, 5.0 * j);
+  for (int i = 0; i <= columns; ++i) {
+    circle(plan, "GRID", 6.0 * i, -3, 1);
+    text(plan, "GRID", "Standard", 6.0 * i - 0.4, -3.3, 0.6, std::to_string(i + 1));
+  }
+  d.blocks.push_back({"PLAN", plan});
+  insert(d.entities, "0", "PLAN", 0, 0);
+  d.extents = {-4, -4, 6.0 * columns + 2, 5.0 * rows + 2};
+  return d.text();
+}
+
+// A contour map of 270 closed polylines of 800 vertices: the levels of three hills, every fifth
+// in a heavier colour, over 1,200 x 900.
+std::string contour_map(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("MINOR", 3, 0);
+  d.add_layer("MAJOR", 1, 0);
+  const double hills[3][3] = {{350, 420, 330}, {820, 520, 380}, {600, 230, 250}};
+  const int levels = part(90, share);
+  for (int h = 0; h < 3; ++h)
+    for (int k = 0; k < levels; ++k) {
+      const double radius = hills[h][2] * (1 - k / 92.0);
+      Points ring;
+      for (int i = 0; i < 800; ++i) {
+        const double a = 2 * kPi * i / 800;
+        const double wave = 1 + 0.07 * std::sin(5 * a + 0.2 * k + h) + 0.03 * std::sin(17 * a - 0.1 * k);
+        ring.push_back({hills[h][0] + 1.2 * radius * wave * std::cos(a), hills[h][1] + radius * wave * std::sin(a)});
+      }
+      polyline(d.entities, k % 5 ? "MINOR" : "MAJOR", ring, true);
+    }
+  d.extents = {-120, -120, 1320, 1000};
+  return d.text();
+}
+
+// A ceiling of 60 x 40: tiles of 0.6 each a closed polyline, light fittings and diffusers as
+// closed polylines 50 and 80 mm wide, and trunking as polylines whose width changes from vertex
+// to vertex.
+std::string ceiling_wide_polylines(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("TILES", 8, 0);
+  d.add_layer("LIGHTS", 2, 0);
+  d.add_layer("DIFFUSERS", 4, 0);
+  d.add_layer("TRUNKING", 1, 0);
+  const int columns = 100, rows = part(66, share);
+  const double height = 0.6 * rows;
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i)
+      polyline(d.entities, "TILES", rectangle(0.6 * i, 0.6 * j, 0.6 * i + 0.6, 0.6 * j + 0.6), true);
+  Lcg r(20);
+  for (int k = 0; k < part(1200, share); ++k) {
+    const double x = 0.6 * r.below(columns - 2) + 0.3, y = 0.6 * r.below(std::max(1, rows - 1)) + 0.15;
+    polyline(d.entities, "LIGHTS", rectangle(x, y, x + 1.2, y + 0.3), true, 0.05);
+  }
+  for (int k = 0; k < part(300, share); ++k) {
+    const double x = 0.6 * r.below(columns) + 0.05, y = 0.6 * r.below(rows) + 0.05;
+    polyline(d.entities, "DIFFUSERS", rectangle(x, y, x + 0.5, y + 0.5), true, 0.08);
+    line(d.entities, "DIFFUSERS", x, y, x + 0.5, y + 0.5);
+    line(d.entities, "DIFFUSERS", x, y + 0.5, x + 0.5, y);
+  }
+  for (int k = 0; k < 40; ++k) {
+    Points run;
+    std::vector<std::array<double, 2>> widths;
+    double x = r.in(1, 59), y = r.in(0.5, height - 0.5);
+    for (int v = 0; v < 6; ++v) {
+      run.push_back({x, y});
+      widths.push_back({r.in(0.1, 0.3), r.in(0.1, 0.3)});
+      if (v % 2)
+        y = std::clamp(y + r.in(-8, 8), 0.5, height - 0.5);
+      else
+        x = std::clamp(x + r.in(-15, 15), 1.0, 59.0);
+    }
+    polyline(d.entities, "TRUNKING", run, false, 0, "", widths);
+  }
+  d.extents = {0, 0, 60, height};
+  return d.text();
+}
+
+// A plate of 95 x 95 holes: one solid hatch of style 0, its outline and 9,025 circles of
+// radius 3 at a pitch of 10.
+std::string perforated_plate_large(const std::string&, double share) {
+  DxfDrawing d;
+  const int holes = part(95, std::sqrt(share));
+  const double side = 10.0 * holes + 10;
+  d.extents = {0, 0, side, side};
+  d.add_layer("PLATE", 4, 0);
+  std::vector<std::array<double, 3>> circles;
+  for (int i = 0; i < holes; ++i)
+    for (int j = 0; j < holes; ++j) circles.push_back({10.0 + 10 * i, 10.0 + 10 * j, 3.0});
+  solid_hatch(d.entities, "PLATE", {rectangle(0, 0, side, side)}, circles);
+  return d.text();
+}
+
+// Sprinklers of a building: 8,000 of one symbol (a disc, its cross and its deflector, all by
+// block) inserted red, blue and green by zone, on their pipes and among the rooms' walls; a
+// pixel or so at a window of 1280, four at 3840.
+std::string sprinklers_by_block(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("SPRINKLERS", 7, 0);
+  d.add_layer("PIPES", 8, 0);
+  d.add_layer("WALLS", 7, 0);
+  Dxf head;
+  circle(head, "0", 0, 0, 0.15, 0);
+  line(head, "0", -0.2, 0, 0.2, 0, 0);
+  line(head, "0", 0, -0.2, 0, 0.2, 0);
+  solid_square(head, "0", -0.05, 0.16, 0.1, 0);
+  d.blocks.push_back({"HEAD", head});
+  const int columns = 100, rows = part(80, share);
+  static const int zones[] = {1, 5, 3};
+  for (int j = 0; j < rows; ++j) {
+    line(d.entities, "PIPES", 1.5, 3.0 * j + 1.5, 3.0 * columns - 1.5, 3.0 * j + 1.5);
+    for (int i = 0; i < columns; ++i)
+      insert(d.entities, "SPRINKLERS", "HEAD", 3.0 * i + 1.5, 3.0 * j + 1.5, 1, zones[i * 3 / columns]);
+  }
+  for (int i = 0; i <= 10; ++i) line(d.entities, "WALLS", 30.0 * i, 0, 30.0 * i, 3.0 * rows);
+  for (int j = 0; j <= rows / 10; ++j) line(d.entities, "WALLS", 0, 30.0 * j, 3.0 * columns, 30.0 * j);
+  d.extents = {0, 0, 3.0 * columns, 3.0 * rows};
+  return d.text();
+}
+
+// Equipment tags: 15,000 labels of the shapes font ("AHU-12", "FCU-0345") each in a frame, a
+// pixel high at a window of 1280 and three at 3840, 150 to a row.
+std::string text_tags(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("TAGS", 5, 0);
+  d.add_layer("FRAMES", 8, 0);
+  static const char* const kinds[] = {"AHU", "FCU", "VAV", "FD", "SD", "EF"};
+  const int tags = part(15000, share), columns = 150;
+  for (int k = 0; k < tags; ++k) {
+    const double x = 4.0 * (k % columns), y = 4.5 * (k / columns);
+    polyline(d.entities, "FRAMES", rectangle(x, y, x + 3.2, y + 1.0), true);
+    text(d.entities, "TAGS", "Standard", x + 0.2, y + 0.25, 0.5, std::string(kinds[k % 6]) + "-" + std::to_string(k % 997));
+  }
+  d.extents = {0, 0, 4.0 * columns, 4.5 * ((tags - 1) / columns) + 1};
+  return d.text();
+}
+
+// A pumping plan: 12,000 small pumps (a casing, a triangle of three lines, an outlet and a filled
+// base) upright and turned by quarters, on the lines of their pipes; two pixels at a window of
+// 1280, six at 3840.
+std::string small_pumps(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("PUMPS", 6, 0);
+  d.add_layer("PIPES", 4, 0);
+  Dxf pump;
+  circle(pump, "0", 0, 0, 0.5);
+  line(pump, "0", -0.3, -0.25, 0.3, 0);
+  line(pump, "0", 0.3, 0, -0.3, 0.25);
+  line(pump, "0", -0.3, 0.25, -0.3, -0.25);
+  line(pump, "0", 0.5, 0, 0.8, 0);
+  solid_square(pump, "0", -0.4, -0.7, 0.8, 1);
+  d.blocks.push_back({"PUMP", pump});
+  const int columns = 120, rows = part(100, share);
+  Lcg r(21);
+  for (int j = 0; j < rows; ++j) {
+    line(d.entities, "PIPES", 0, 5.0 * j + 2.5, 5.0 * columns, 5.0 * j + 2.5);
+    for (int i = 0; i < columns; ++i)
+      placed(d.entities, "PUMPS", "PUMP", 5.0 * i + 2.5, 5.0 * j + 2.5, 1, 1, 90.0 * r.below(4));
+  }
+  d.extents = {0, 0, 5.0 * columns, 5.0 * rows};
+  return d.text();
+}
+
+// A landscape plan of 90,000 trees: one symbol at five sizes, upright, scattered over woods of
+// 1,500 x 1,200; under a pixel at a window of 1280, two to four at 3840.
+std::string many_trees(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("TREES", 3, 0);
+  d.add_layer("WOODS", 7, 0);
+  d.blocks.push_back({"TREE", tree()});
+  static const double sizes[] = {0.6, 0.8, 1.0, 1.3, 1.7};
+  Lcg r(22);
+  const int trees = part(90000, share);
+  for (int k = 0; k < trees; ++k) insert(d.entities, "TREES", "TREE", r.in(1, 1499), r.in(1, 1199), sizes[r.below(5)]);
+  frame(d.entities, "WOODS", {0, 0, 1500, 1200});
+  d.extents = {0, 0, 1500, 1200};
+  return d.text();
+}
+
+// Sections of a building: 3,000 walls and slabs cut by them, each a rectangle outlined and
+// hatched (brick at 45 degrees; concrete crossed, its first family dashed), twenty sections of
+// 150, over 400 x 300.
+std::string section_hatches(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("BRICK", 1, 0);
+  d.add_layer("CONCRETE", 5, 0);
+  d.add_layer("OUTLINE", 7, 0);
+  Lcg r(23);
+  const int elements = part(3000, share);
+  for (int k = 0; k < elements; ++k) {
+    const int section = k / 150;
+    const double x0 = 80.0 * (section % 5), y0 = 75.0 * (section / 5);
+    const bool wall = r.below(3) != 0;
+    const double x = x0 + r.in(2, 70), y = y0 + r.in(2, 62);
+    const Points box = wall ? rectangle(x, y, x + r.in(0.3, 0.6), y + r.in(3, 9)) : rectangle(x, y, x + r.in(4, 9), y + r.in(0.25, 0.5));
+    if (wall)
+      pattern_hatch(d.entities, "BRICK", box, 45, r.in(0.4, 0.8), false);
+    else
+      pattern_hatch(d.entities, "CONCRETE", box, 30, r.in(0.4, 0.8), true, {0.9, -0.3});
+    polyline(d.entities, "OUTLINE", box, true);
+  }
+  d.extents = {0, 0, 400, 75.0 * ((elements - 1) / 150 / 5) + 75};
+  return d.text();
+}
+
+// The sheet of text blocks: 50 blocks of 4,000 short texts of the shapes font (schedules and
+// title blocks), each inserted once, ten to a row; every text well under a pixel at the view.
+std::string text_block_sheet(const std::string&, double share) {
+  DxfDrawing d;
+  const int blocks = part(50, share);
+  for (int b = 0; b < blocks; ++b) {
+    Dxf schedule;
+    for (int t = 0; t < 4000; ++t)
+      text(schedule, "0", "Standard", 20.0 * (t % 20), 3.0 * (t / 20), 2, "ITEM " + std::to_string(t));
+    d.blocks.push_back({"SCHEDULE" + std::to_string(b), schedule});
+    insert(d.entities, "0", "SCHEDULE" + std::to_string(b), 450.0 * (b % 10), 650.0 * (b / 10));
+  }
+  d.extents = {0, 0, 450.0 * std::min(blocks, 10), 650.0 * ((blocks - 1) / 10) + 600};
+  return d.text();
+}
+
 struct CorpusCase {
   const char* name;
   std::string (*make)(const std::string& folder);
@@ -672,6 +1439,50 @@ const CorpusCase kCorpus[] = {
     {"terrain_bands", plain<terrain_bands>, false, 5, 0},
     {"wall_rings", plain<wall_rings>, false, 1, 0},
     {"stacked_zones", plain<stacked_zones>, false, 16, 0},
+};
+
+// The ordinary drawings: each class, the shares of its size the program's test draws it at and
+// the toolkit's own test (on its model of the device, under the sanitizers, which the whole of
+// most would hold for many minutes), and a colour whose ink the exact road's view shows. The
+// program's test draws most whole. Six of them whole would take it far past five minutes under
+// Wine (its six opens and draws of each): the estate, the terrace, the schedule and the sheet of
+// text blocks keep a third or less of their rows (a row of ten text blocks), which leaves their
+// width, and so the size of a house or a text at the view, as it was; the spot heights and the
+// trees keep a third of their number over the same ground, each as large at the view and still
+// thousands of them. The photo is a quarter of its width and height (1,500 pixels across,
+// still more than the window of 1280 shows of it): its reading on each open would hold the test
+// for minutes.
+struct OrdinaryCase {
+  const char* name;
+  std::string (*make)(const std::string& folder, double share);
+  double program_share, model_share;
+  int shown;
+};
+
+// A failing case is named, not dumped as bytes.
+inline void PrintTo(const OrdinaryCase& c, std::ostream* os) { *os << c.name; }
+
+const OrdinaryCase kOrdinaryCorpus[] = {
+    {"housing_estate", housing_estate, 0.3, 0.03, 5},
+    {"house_inserted_often", house_inserted_often, 0.15, 0.02, 5},
+    {"truetype_schedule", truetype_schedule, 0.3, 0.02, 5},
+    {"truetype_spot_heights", truetype_spot_heights, 0.3, 0.05, 5},
+    {"hatched_parcels", hatched_parcels, 1, 0.05, 3},
+    {"filled_marker_arrays", filled_marker_arrays, 1, 0.05, 1},
+    {"trees_turned", trees_turned, 1, 0.15, 3},
+    {"photo_under_lines", photo_under_lines, 1.0 / 16, 0.05, 5},
+    {"long_spline", long_spline, 1, 0.2, 1},
+    {"fine_linetypes", fine_linetypes, 1, 0.1, 4},
+    {"plan_in_one_block", plan_in_one_block, 1, 0.25, 5},
+    {"contour_map", contour_map, 1, 0.25, 1},
+    {"ceiling_wide_polylines", ceiling_wide_polylines, 1, 0.1, 1},
+    {"perforated_plate_large", perforated_plate_large, 1, 0.25, 4},
+    {"sprinklers_by_block", sprinklers_by_block, 1, 0.25, 5},
+    {"text_tags", text_tags, 1, 0.15, 5},
+    {"small_pumps", small_pumps, 1, 0.15, 6},
+    {"many_trees", many_trees, 0.3, 0.05, 3},
+    {"section_hatches", section_hatches, 1, 0.3, 5},
+    {"text_block_sheet", text_block_sheet, 0.2, 0.02, 7},
 };
 
 }  // namespace

@@ -6,26 +6,34 @@
 // arrays, HP-GL fills that share vertices with the fill before them, symbols whose parts have
 // colours of their own (single, in arrays, turned and mirrored), fields of parts at a pitch of a
 // pixel or two, a ceiling grid of tiles with fittings, and colours by block through nests
-// (corpus_drawings.h).
+// (corpus_drawings.h); and the ordinary drawings users saw drawn in part (an estate of house
+// blocks, TrueType schedules, pattern-hatched parcels, symbols each at a rotation of its own, a
+// photo under lines, a long spline, fine linetypes and others), at the share of their size that
+// this test can draw under the sanitizers in its time.
 //
 // Each drawing is taken along the program's road twice, once with every approximation off and
 // once with the fast roads the program draws with: the extents pass over three times the
 // header's window on a device of 10,000 x 10,000 (recording display lists, as the screen does),
 // the paint of the extents found on a window of 1280 x 1024 and that view drawn anew (the lists
-// recorded again at the window, as a redraw does), then, as a print copy does, an extents pass
-// of its own and the print of what it found on 9,900 x 7,000. Per picture: neither
-// road is too complex, both find the same extents (to a pixel of the view), and both pictures
-// hold the same ink, colour by colour. The tolerance is one pixel: a pixel of ink is matched when
-// ink of its colour lies on it or on one of its eight neighbours in the other picture, and no
-// pixel of either may go unmatched. That is what the fast roads may move: a fill the device takes
+// recorded again at the window, as a redraw does), the same in a window of 3840 x 3072 (maximised
+// on a screen of 4K), then, as a print copy does, an extents pass of its own and the print of
+// what it found on 9,900 x 7,000. Per picture: neither road is too complex, both find the same
+// extents (to a pixel of the view), and both pictures hold the same ink, colour by colour. The
+// tolerance is one pixel: a pixel of ink is matched when ink of its colour lies on it or on one
+// of its eight neighbours in the other picture, and no pixel of either may go unmatched. That is what the fast roads may move: a fill the device takes
 // whole and the same fill sent as triangles round their edges to neighbouring pixels, an array
 // closer than a pixel drawn as its area reaches the pixel beside its cells' ink, and a text under a
 // pixel drawn as a dot lands on a pixel its strokes touch or the next one. Cells of a pixel or two
 // are drawn as the exact road draws them.
 //
+// Two programs are built from this file, each within the time one test program may take: the
+// corpus's classes (tk_fast_roads_test), and with VV_ORDINARY_DRAWINGS the ordinary drawings
+// (tk_ordinary_drawings_test).
+//
 // The device is the program's as far as the pictures go: lines of pens as wide as the lineweight
 // at the device's dots per millimetre, polygons and sets of loops filled by parity and outlined
-// with the pen. Every drawing here is within what one redraw may cost on the exact road.
+// with the pen. A pass draws the whole drawing however long it takes: nothing but the user ends
+// one, and no drawing here, however costly, may be drawn in part on either road.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -242,6 +250,8 @@ void install_device() {
 // --- the road ----------------------------------------------------------------------------------
 
 constexpr int kViewWidth = 1280, kViewHeight = 1024;
+// A window maximised on a screen of 4K.
+constexpr int kLargeWidth = 3840, kLargeHeight = 3072;
 constexpr int kPrintWidth = 9900, kPrintHeight = 7000;
 constexpr int32_t kPassDevice = 10000;
 
@@ -253,7 +263,7 @@ struct Sized {
 };
 
 struct Road {
-  Sized view, print;
+  Sized view, large, print;
   std::set<std::string> not_opened;
 };
 
@@ -284,8 +294,9 @@ void show_window(TkDrawing* d, const DwgWindow& w, int width, int height) {
 
 // As the program opens a view: a pass that draws nothing over three times the start window (the
 // screen's with the display lists recorded and what is under a pixel of the screen taken as
-// such), again over what it found when the start window was a guess; the window is that of the
-// extents found, with the program's margin. Then the paint of that window on the canvas.
+// such, on a screen as wide as the window), again over what it found when the start window was a
+// guess; the window is that of the extents found, with the program's margin. Then the paint of
+// that window on the canvas.
 void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_per_mm, Sized* out) {
   g_device.picture = nullptr;
   // A print's passes are on paper, as the program's: no bound of the screen ends them.
@@ -307,7 +318,7 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
     show_window(d, start, kPassDevice, kPassDevice);
     if (screen) {
       vec_set_extents_pass(d, 1);
-      regen_summary_pixel = std::max(1.0, kPassDevice / (3.0 * kViewWidth));
+      regen_summary_pixel = std::max(1.0, kPassDevice / (3.0 * width));
     }
     regen_drawing(d);
     regen_summary_pixel = 1.0;
@@ -356,7 +367,7 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
   tk_display_close(d);
 }
 
-class FastRoadsTest : public ::testing::TestWithParam<CorpusCase> {
+class RoadsFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     core_test::serve_init_data(core_test::builtin_init_data());
@@ -381,17 +392,19 @@ class FastRoadsTest : public ::testing::TestWithParam<CorpusCase> {
   }
   void TearDown() override {
     tk_set_exact_road(false);
-    for (const char* name : {"drawing.dxf", "drawing.plt", "sheet.dxf"})
+    for (const char* name : {"drawing.dxf", "drawing.plt", "sheet.dxf", "photo.bmp"})
       std::remove((folder + "/" + name).c_str());
     rmdir(folder.c_str());
   }
-  // The drawing opened (converted, for a plot) and drawn on one road at both sizes.
+  // The drawing opened (converted, for a plot) and drawn on one road in both windows and as a
+  // print.
   void draw(const std::string& path, bool hpgl, bool exact, Road* road) {
     tk_set_exact_road(exact);
     g_not_opened.clear();
     road->view.stopped.clear();
+    road->large.stopped.clear();
     road->print.stopped.clear();
-    for (int size = 0; size < 2; ++size) {
+    for (int size = 0; size < 3; ++size) {
       int status = 0;
       TkDrawing* d =
           hpgl ? ConvertHpglFile(path.c_str(), nullptr, &status) : tk_open_drawing(path.c_str(), 1, 0);
@@ -399,12 +412,18 @@ class FastRoadsTest : public ::testing::TestWithParam<CorpusCase> {
       // The screen's dots are 96 to the inch; the print is an A3 sheet at 600.
       if (size == 0)
         draw_sized(d, true, kViewWidth, kViewHeight, 96 / 25.4, &road->view);
+      else if (size == 1)
+        draw_sized(d, true, kLargeWidth, kLargeHeight, 96 / 25.4, &road->large);
       else
         draw_sized(d, false, kPrintWidth, kPrintHeight, 600 / 25.4, &road->print);
       tk_close_drawing(d);
     }
     road->not_opened = g_not_opened;
   }
+  // The drawing written to the folder and drawn on both roads, each picture held against the
+  // other; shown and hidden: a colour whose ink the exact road's view must show, and one it must
+  // not (0: none).
+  void check_roads(const std::string& text, bool hpgl, int shown, int hidden);
   std::string folder;
 };
 
@@ -443,11 +462,9 @@ uint64_t ink_of(const Picture& p, int colour = 0) {
   return n;
 }
 
-TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
-  const CorpusCase& c = GetParam();
-  const std::string path = folder + (c.hpgl ? "/drawing.plt" : "/drawing.dxf");
+void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, int hidden) {
+  const std::string path = folder + (hpgl ? "/drawing.plt" : "/drawing.dxf");
   {
-    const std::string text = c.make(folder);
     ASSERT_FALSE(text.empty());
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -456,15 +473,15 @@ TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
   }
   // Kept from case to case: a print's picture is 69 MB, cleared faster than made anew.
   static Road exact, fast;
-  ASSERT_NO_FATAL_FAILURE(draw(path, c.hpgl, true, &exact));
-  ASSERT_NO_FATAL_FAILURE(draw(path, c.hpgl, false, &fast));
+  ASSERT_NO_FATAL_FAILURE(draw(path, hpgl, true, &exact));
+  ASSERT_NO_FATAL_FAILURE(draw(path, hpgl, false, &fast));
 
   // What the class is about is drawn on the exact road.
-  if (c.shown) {
-    EXPECT_GT(ink_of(exact.view.picture, c.shown), 0u) << "colour " << c.shown;
+  if (shown) {
+    EXPECT_GT(ink_of(exact.view.picture, shown), 0u) << "colour " << shown;
   }
-  if (c.hidden) {
-    EXPECT_EQ(ink_of(exact.view.picture, c.hidden), 0u) << "colour " << c.hidden;
+  if (hidden) {
+    EXPECT_EQ(ink_of(exact.view.picture, hidden), 0u) << "colour " << hidden;
   }
   // A reference that is missing is asked for on both roads.
   EXPECT_EQ(fast.not_opened, exact.not_opened);
@@ -478,6 +495,8 @@ TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
   } sizes[] = {
       {"view 1280 x 1024", exact.view, fast.view, exact.view.picture, fast.view.picture},
       {"view redrawn", exact.view, fast.view, exact.view.redrawn, fast.view.redrawn},
+      {"window 3840 x 3072", exact.large, fast.large, exact.large.picture, fast.large.picture},
+      {"window 3840 x 3072 redrawn", exact.large, fast.large, exact.large.redrawn, fast.large.redrawn},
       {"print 9900 x 7000", exact.print, fast.print, exact.print.picture, fast.print.picture}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.size);
@@ -506,9 +525,37 @@ TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
 }
 
 
+#if !VV_ORDINARY_DRAWINGS
+
+class FastRoadsTest : public RoadsFixture, public ::testing::WithParamInterface<CorpusCase> {};
+
+TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
+  const CorpusCase& c = GetParam();
+  check_roads(c.make(folder), c.hpgl, c.shown, c.hidden);
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsTest, ::testing::ValuesIn(kCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
+
+#else
+
+// The ordinary drawings users saw drawn in part, at the share of their size this test can draw
+// in its time under the sanitizers.
+class OrdinaryDrawingsTest : public RoadsFixture, public ::testing::WithParamInterface<OrdinaryCase> {};
+
+TEST_P(OrdinaryDrawingsTest, DrawsWhatTheExactRoadDraws) {
+  const OrdinaryCase& c = GetParam();
+  SCOPED_TRACE("at " + std::to_string(c.model_share) + " of its size");
+  check_roads(c.make(folder, c.model_share), false, c.shown, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordinary, OrdinaryDrawingsTest, ::testing::ValuesIn(kOrdinaryCorpus),
+                         [](const ::testing::TestParamInfo<OrdinaryCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+#endif
 
 }  // namespace

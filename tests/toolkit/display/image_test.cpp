@@ -896,6 +896,15 @@ TEST(ImageDecode, StatedSizesBeyondTheDataAreRefusedBeforeAllocating) {
       EXPECT_EQ(pixels.capacity(), 0u) << "the stated size was allocated";
     }
   }
+  // Colour rows of the largest width and height: their product of bytes is past 64 bits.
+  std::vector<uint8_t> b = small;
+  put32(b, 18, 0x7fffffffu);
+  put32(b, 22, 0x7fffffffu);
+  b[28] = 24;
+  TkBmpInfo info;
+  image_read_bmp_header(b, &info);
+  std::vector<uint8_t> pixels;
+  EXPECT_FALSE(image_decode(b, info, &pixels));
 }
 
 }  // namespace

@@ -571,6 +571,61 @@ TEST_F(BlockTest, InsertDrawsTheBlockAtItsPlace) {
   EXPECT_EQ(s[1].back(), std::make_pair(600, 600));
 }
 
+// A drawing of one insertion (a nest of blocks, an array) reports its progress as it is drawn, not
+// 0 until its end: each entity of a block's walk, and each cell of an array, takes its part of the
+// insertion's share. The share reported stays within a step of the share of the lines drawn.
+class ProgressTest : public BlockTest {
+ protected:
+  // A block of ten lines, 1 unit long (10 pixels).
+  TkHandle TenLines(const char* name) {
+    TkHandle b = add_block(name);
+    for (int i = 0; i < 10; ++i) add_line(0, i * 0.2, 1, i * 0.2, tk_block_entity_list(d, &b));
+    return b;
+  }
+  void ExpectProgressFollowsTheLines(int lines) {
+    tk_set_progress_callback(display_test::on_progress);
+    ASSERT_EQ(regen(), 1);
+    tk_set_progress_callback(nullptr);
+    int drawn = 0, between = 0, last = -1;
+    for (const display_test::Call& c : calls) {
+      if (c.slot == 0) ++drawn;
+      if (c.slot != 5) continue;
+      // The pass's end says 100 again.
+      EXPECT_TRUE(c.a > last || c.a == 100) << c.a << " after " << last;
+      EXPECT_EQ(c.a % 5, 0);
+      last = c.a;
+      if (c.a > 0 && c.a < 100) {
+        ++between;
+        EXPECT_NEAR(100.0 * drawn / lines, c.a, 5.0) << "reported " << c.a << "% after " << drawn << " lines";
+      }
+    }
+    EXPECT_EQ(drawn, lines);
+    EXPECT_GE(between, 10);
+    EXPECT_EQ(last, 100);
+  }
+};
+
+TEST_F(ProgressTest, MovesWhileANestInsertedOnceIsDrawn) {
+  const TkHandle inner = TenLines("INNER");
+  const TkHandle outer = add_block("OUTER");
+  for (int i = 0; i < 20; ++i) add_insert(inner, tk_block_entity_list(d, &outer), 4 * (i % 5), 4 * (i / 5));
+  add_insert(outer, model(), 10, 10);
+  ExpectProgressFollowsTheLines(200);
+}
+
+TEST_F(ProgressTest, MovesWhileAnArrayInsertedOnceIsDrawn) {
+  const TkHandle cell = TenLines("CELL");
+  start(TK_INSERT);
+  put3(8, 10, 10);
+  put(TK_INSERT_BLOCK, cell);
+  put<int16_t>(82, 5);   // columns
+  put<int16_t>(80, 4);   // rows
+  put<double>(72, 4.0);  // column spacing
+  put<double>(64, 4.0);  // row spacing
+  add();
+  ExpectProgressFollowsTheLines(200);
+}
+
 TEST_F(BlockTest, SelfInsertingBlocksAreNotExpandedAgain) {
   // A inserts itself beside a line; B and C insert each other.
   TkHandle a = add_block("A");
