@@ -57,8 +57,10 @@ if(TARGET app_ordinary_drawings_program_test)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_ordinary_drawings_program_test>)
 endif()
 # The two longest window tests begin first, so that no lane is left with one of them at the end.
+# Each draws its corpus many times over (about 250 s on a quiet machine); beside forty busy loops
+# that passed 600 s, so they are given half an hour.
 foreach(t app_fast_roads_program_test app_ordinary_drawings_program_test)
   if(TEST ${t})
-    set_tests_properties(${t} PROPERTIES COST 300)
+    set_tests_properties(${t} PROPERTIES COST 300 TIMEOUT 1800)
   endif()
 endforeach()
