@@ -617,30 +617,10 @@ struct DrawingMeasures {
 };
 // Single insertions' stamps taken before their finds are weighed against them.
 constexpr uint64_t kSingleStampsTried = 64;
+
 // Of the single insertions passed over, one in so many still takes its stamp.
 constexpr uint64_t kSingleStampEvery = 16;
 
-// The stamp keys of single insertions seen in passes, by a slot of their hash: its hash and the
-// pass's number plus one. A key is known as seen in the pass while no other key of its slot came
-// after it. The keys hold their block's list, so that the drawings a pass draws (a reference's
-// among them) share the slots; a pass's number tells its keys from those of the passes before.
-struct SeenKey {
-  uint64_t hash;
-  uint32_t pass;
-};
-constexpr size_t kSinglesSeen = 4096;
-SeenKey g_singles_seen[kSinglesSeen];
-
-// Whether a single insertion's key (its hash) came before in this pass, noting that it came. A
-// key another took the slot of since is taken as new: its insertion is drawn on the exact road,
-// which draws the same picture.
-bool single_key_again(uint64_t hash) {
-  SeenKey& slot = g_singles_seen[(hash ^ hash >> 32) % kSinglesSeen];
-  const uint32_t pass = tk_regen.passes + 1;
-  const bool again = slot.pass == pass && slot.hash == hash;
-  slot = SeenKey{hash, pass};
-  return again;
-}
 std::unordered_map<const TkDrawing*, DrawingMeasures> g_measures;
 // The drawing whose layers were last compared with its measures' (after a forget, none).
 const TkDrawing* g_measures_checked = nullptr;
@@ -2199,18 +2179,15 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             const bool single = uint64_t(placed_rows) * uint64_t(placed_cols) == 1;
             if (single && found != stamps.end()) ++measures.single_found;
             // A stamp costs its cell's walk and then its placing: for a cell drawn once, twice the
-            // exact road. A single insertion takes one for the insertions like it that follow,
-            // once its key has come again in the pass: the first insertion of a key is drawn on
-            // the exact road, so that a drawing whose single insertions each stand at a turn or
-            // scale of their own (the trees of a site plan, each at its own rotation) takes no
-            // stamp at all. Keys that come twice and no more take stamps that are seldom found:
-            // after many stamps taken and few found, its single insertions are drawn on the exact
-            // road, one in kSingleStampEvery still taking its stamp should keys come more often.
-            // Nor does one take a stamp for itself alone once the drawing keeps as many as it
-            // may. Both roads draw the same picture: only the work differs.
+            // exact road. A single insertion takes one for the insertions like it that follow; a
+            // drawing whose single insertions each stand at a turn or scale of their own (the trees
+            // of a site plan, each at its own rotation) finds few of them again, and after many
+            // stamps taken and few found its single insertions are drawn on the exact road, one in
+            // kSingleStampEvery still taking its stamp should keys come again. Nor does one take a
+            // stamp for itself alone once the drawing keeps as many as it may. Both roads draw the
+            // same picture: only the work differs.
             const bool take_single =
-                !single || (found == stamps.end() && stamps.size() < kStampsKept &&
-                            single_key_again(StampKeyHash()(key)) &&
+                !single || (stamps.size() < kStampsKept &&
                             (measures.single_taken < kSingleStampsTried ||
                              measures.single_found * 2 >= measures.single_taken ||
                              ++measures.single_passed % kSingleStampEvery == 0));
