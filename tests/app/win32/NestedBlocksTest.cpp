@@ -76,12 +76,12 @@ TEST(NestedBlocks, ALongDrawingDrawsWholeAndEscStopsItsRedraw) {
   EXPECT_FALSE(doc->m_pDwg->WasTooComplex());
   EXPECT_FALSE(doc->m_pDwg->WasPassStopped());
   EXPECT_EQ(TooComplexBoxes(), 0);
-  // The whole pass, for the Esc below to be weighed against: the first paint's, at the view the
-  // Esc and the F5 below draw at. Each pass of this drawing costs seconds (a quarter of an hour
-  // on a machine busy enough), so none is drawn only to be counted; the F5 below holds that it is
-  // the work of a whole redraw.
+  // The whole pass, for the Esc below to be weighed against.
+  doc->m_pDwg->DiscardCachedBitmap(TRUE);
+  view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const uint64_t whole = regen_work_done();
   EXPECT_FALSE(regen_too_complex());
+  EXPECT_FALSE(doc->m_pDwg->WasPassStopped());
   ASSERT_GT(whole, 1000000u);
 
   // Esc pressed while the drawing redraws stops the redraw, and the key is used up.
