@@ -35,7 +35,8 @@ if [ "$kind" = windows ]; then
   [ -n "${VV_PRINT_SKIP:-}" ] && echo "test-one: printing tests will skip: $VV_PRINT_SKIP" >&2
   vv_start_display && vv_start_wine && vv_keep_desktop || exit 1
 fi
-ctest --test-dir "$VV_BUILD/$kind" -R "^$name\$" --output-on-failure
+# A program the run takes in parts (NAME, NAME-part-2, ...) is run in all of them, one after another.
+ctest --test-dir "$VV_BUILD/$kind" -R "^$name(-part-[0-9]+)?\$" --output-on-failure
 rc=$?
 if [ "$kind" = windows ]; then
   vv_stop_wine

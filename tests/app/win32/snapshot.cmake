@@ -56,11 +56,33 @@ if(TARGET app_ordinary_drawings_program_test)
   add_custom_command(TARGET app_ordinary_drawings_program_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_ordinary_drawings_program_test>)
 endif()
-# The two longest window tests begin first, so that no lane is left with one of them at the end.
-# Each draws its corpus many times over (about 250 s on a quiet machine); beside forty busy loops
-# that passed 600 s, so they are given half an hour.
-foreach(t app_fast_roads_program_test app_ordinary_drawings_program_test)
+# The two longest window tests, each drawing its corpus many times over (about 250 s of one
+# processor on a quiet machine), run in parts, each part an entry of its own with a lane of its
+# own and every part's drawings checked as the whole program checks them (googletest's shards):
+# beside forty busy loops a test program gets about a twentieth of a processor, and a whole program
+# then drew 5 of its 23 classes, or 1 of its 20 ordinary drawings, in half an hour, holding two
+# lanes all that time while the other window tests waited for the last one. Parts of a program run
+# side by side in the lanes there are. The program's own name is its first part; the others are
+# NAME-part-K (scripts/test-one.sh NAME runs them all). They begin first, so that no lane is left
+# with one of them at the end.
+foreach(t_parts app_fast_roads_program_test:8 app_ordinary_drawings_program_test:10)
+  string(REPLACE ":" ";" t_parts "${t_parts}")
+  list(GET t_parts 0 t)
+  list(GET t_parts 1 parts)
   if(TEST ${t})
-    set_tests_properties(${t} PROPERTIES COST 300 TIMEOUT 1800)
+    get_test_property(${t} ENVIRONMENT t_env)
+    math(EXPR last "${parts} - 1")
+    foreach(k RANGE ${last})
+      if(k EQUAL 0)
+        set(entry ${t})
+      else()
+        math(EXPR n "${k} + 1")
+        set(entry ${t}-part-${n})
+        add_test(NAME ${entry} COMMAND ${t})
+      endif()
+      set_tests_properties(${entry} PROPERTIES
+        ENVIRONMENT "${t_env};GTEST_TOTAL_SHARDS=${parts};GTEST_SHARD_INDEX=${k}"
+        LABELS gui RESOURCE_GROUPS "lanes:1" SKIP_RETURN_CODE ${VV_SKIP_EXIT} COST 300 TIMEOUT 1800)
+    endforeach()
   endif()
 endforeach()
