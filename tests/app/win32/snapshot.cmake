@@ -20,8 +20,9 @@ vv_add_test(app_snapshot_test
   LIBS app_snapshot
   WINDOWS_ONLY GUI)
 if(TARGET app_snapshot_test)
-  # About 80 s of drawing, and 580 s beside 40 busy loops: the time-out is for a program that hangs.
-  set_tests_properties(app_snapshot_test PROPERTIES TIMEOUT 900)
+  # About 80 s of drawing; beside 40 busy loops it passed 900 s with 14 of its 15 tests drawn (every
+  # shared drawing alone took 500 s). It begins early; the time-out is for a program that hangs.
+  set_tests_properties(app_snapshot_test PROPERTIES COST 200 TIMEOUT 1800)
   add_custom_command(TARGET app_snapshot_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_snapshot_test>)
 endif()
