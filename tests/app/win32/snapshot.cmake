@@ -61,12 +61,13 @@ endif()
 # processor on a quiet machine), run in parts, each part an entry of its own with a lane of its
 # own and every part's drawings checked as the whole program checks them (googletest's shards):
 # beside forty busy loops a test program gets about a twentieth of a processor, and a whole program
-# then drew 5 of its 23 classes, or 1 of its 20 ordinary drawings, in half an hour, holding two
-# lanes all that time while the other window tests waited for the last one. Parts of a program run
-# side by side in the lanes there are. The program's own name is its first part; the others are
+# then drew 5 of its 23 classes (250-520 s each), or 1 of its 20 ordinary drawings (965 s), in
+# half an hour, holding two lanes all that time while the other window tests waited for the last
+# one. A part draws two classes or one ordinary drawing, and the parts of a program run side by
+# side in the lanes there are. The program's own name is its first part; the others are
 # NAME-part-K (scripts/test-one.sh NAME runs them all). They begin first, so that no lane is left
 # with one of them at the end.
-foreach(t_parts app_fast_roads_program_test:8 app_ordinary_drawings_program_test:10)
+foreach(t_parts app_fast_roads_program_test:12 app_ordinary_drawings_program_test:20)
   string(REPLACE ":" ";" t_parts "${t_parts}")
   list(GET t_parts 0 t)
   list(GET t_parts 1 parts)
