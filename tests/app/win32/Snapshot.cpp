@@ -184,6 +184,17 @@ SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPi
     ::SetViewportOrgEx(memory.m_hDC, (width - w) / 2, (height - h) / 2, nullptr);
     memory.m_bPrinting = print ? TRUE : FALSE;
     dwg->Draw(&memory, CRect(0, 0, w, h), extent, view, TRUE);
+    if (options.zoom > 1 && !print) {
+      // The same drawing rectangle showing the middle of the view, as the program's zoom asks.
+      const LONG cx = (extent.left + extent.right) / 2, cy = (extent.top + extent.bottom) / 2;
+      const LONG hw = LONG((extent.right - extent.left) / (2 * options.zoom));
+      const LONG hh = LONG((extent.bottom - extent.top) / (2 * options.zoom));
+      const RECT zoomed = {cx - hw, cy - hh, cx + hw, cy + hh};
+      ::SetViewportOrgEx(memory.m_hDC, 0, 0, nullptr);
+      memory.FillSolidRect(0, 0, width, height, options.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
+      ::SetViewportOrgEx(memory.m_hDC, (width - w) / 2, (height - h) / 2, nullptr);
+      dwg->Draw(&memory, CRect(0, 0, w, h), zoomed, view, TRUE);
+    }
     memory.m_bPrinting = FALSE;
     ::SetViewportOrgEx(memory.m_hDC, 0, 0, nullptr);
     if (dwg->TakePrintedInPartNotice()) out->note = "printed only in part";

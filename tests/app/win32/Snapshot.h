@@ -28,6 +28,10 @@ struct SnapshotOptions {
   bool print = false;
   // Every approximation of display generation off (the exact road), from the open on.
   bool exact = false;
+  // Above 1: the drawing is drawn at the view first, then zoomed in this many times about the
+  // view's middle as the program's zoom draws it (from the display lists the view recorded, where
+  // they serve such a view, else anew); the picture is the zoomed one. Not with first_paint.
+  double zoom = 1;
   // How many times as fast as the machine's the clock runs that a pass keeps its looks at the
   // queue, its progress and its showings by: no picture may change with it.
   double clock_speed = 1.0;
