@@ -105,14 +105,26 @@ void CheckRoads(const std::string& path, const std::string& text, const RoadSize
       options.clock_speed = speed;
       SnapshotPicture fast;
       ASSERT_EQ(TakeSnapshot(path.c_str(), options, &fast), kSnapshotDrawn) << fast.note;
-      ASSERT_EQ(fast.width, exact.width);
-      ASSERT_EQ(fast.height, exact.height);
+      // A zoom the fast roads' lists did not serve (lines chosen by the view's pixels) is drawn
+      // anew, and held to the exact road drawn anew there: a replay magnified and a pass drawn
+      // anew round apart, as a moire shows.
+      SnapshotPicture exact_anew;
+      if (size.zoom > 1 && !fast.zoom_served) {
+        SnapshotOptions anew = options;
+        anew.exact = true;
+        anew.zoom_anew = true;
+        ASSERT_EQ(TakeSnapshot(path.c_str(), anew, &exact_anew), kSnapshotDrawn) << exact_anew.note;
+      }
+      const SnapshotPicture& held = size.zoom > 1 && !fast.zoom_served ? exact_anew : exact;
+      SCOPED_TRACE(size.zoom > 1 && !fast.zoom_served ? "drawn anew" : "as drawn");
+      ASSERT_EQ(fast.width, held.width);
+      ASSERT_EQ(fast.height, held.height);
       // Neither road ends as too complex, nor says anything the other does not.
-      EXPECT_EQ(fast.boxes, exact.boxes);
-      EXPECT_EQ(Unmatched(exact, fast), 0)
-          << "pixels of the exact road's " << exact.ink << " left out on the fast roads";
-      EXPECT_EQ(Unmatched(fast, exact), 0)
-          << "pixels drawn on the fast roads beyond the exact road's " << exact.ink;
+      EXPECT_EQ(fast.boxes, held.boxes);
+      EXPECT_EQ(Unmatched(held, fast), 0)
+          << "pixels of the exact road's " << held.ink << " left out on the fast roads";
+      EXPECT_EQ(Unmatched(fast, held), 0)
+          << "pixels drawn on the fast roads beyond the exact road's " << held.ink;
     }
   }
 }

@@ -12,7 +12,10 @@
 #include "Vlr.h"
 #include "tests/app/win32/Snapshot.h"
 #include "tests/app/win32/DocAppFixture.h"
+#include "toolkit/core/display_state.h"
+#include "toolkit/core/drawing.h"
 #include "toolkit/display/fast_roads.h"
+#include "toolkit/display/vec_output.h"
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 #include "vector/model/DwgFit.h"
@@ -193,7 +196,15 @@ SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPi
       ::SetViewportOrgEx(memory.m_hDC, 0, 0, nullptr);
       memory.FillSolidRect(0, 0, width, height, options.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
       ::SetViewportOrgEx(memory.m_hDC, (width - w) / 2, (height - h) / 2, nullptr);
+      // A view the lists serve leaves the view they were recorded at as it was.
+      TkDrawing* drawing = dwg->GetDrawing();
+      const TkDisplayState* state = drawing ? drawing->display : nullptr;
+      if (options.zoom_anew && drawing) tk_display_invalidate(drawing);
+      const double recorded = state && state->vec ? state->vec->recorded_view.width : 0;
       dwg->Draw(&memory, CRect(0, 0, w, h), zoomed, view, TRUE);
+      state = drawing ? drawing->display : nullptr;
+      out->zoom_served = !options.zoom_anew && state && state->vec && state->lists_valid &&
+                         state->vec->recorded_view.width == recorded;
     }
     memory.m_bPrinting = FALSE;
     ::SetViewportOrgEx(memory.m_hDC, 0, 0, nullptr);
