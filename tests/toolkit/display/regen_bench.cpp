@@ -2,7 +2,8 @@
 // of 20 characters, 10,000 insertions of a 50-entity block, 100,000 hatches half solid and half a
 // two-line pattern of 4 to 40 edges, 50,000 leaders, 100,000 dimensions over 1,000 dimension
 // blocks of three lines, two filled arrowheads and a text) regenerated into a counting callback block,
-// whole and kind by kind; a field of 200,000 bolts of two colours under a pixel (single insertions);
+// whole and kind by kind; a field of 200,000 bolts of two colours under a pixel (single insertions,
+// with and without display lists);
 // and one pattern hatch of 1,000 spans alone. Reports entities per second, the peak of the toolkit's own
 // allocations while the kind's drawing is built and regenerated (counted through the host
 // allocator, so it is that kind's figure whatever ran before it in the process), and the
@@ -52,14 +53,16 @@ void counted_free(void* p) {
   std::free(p);
 }
 
-enum Kind { kLines, kArcs, kTexts, kInserts, kHatches, kLeaders, kDimensions, kAll, kBolts };
+enum Kind { kLines, kArcs, kTexts, kInserts, kHatches, kLeaders, kDimensions, kAll, kBolts, kBoltsRecorded };
 const int64_t kCounts[] = {1000000, 100000, 100000, 10000, 100000, 50000, 100000};
 // The dimensions share this many blocks (a drawing's dimensions each have their own; the walk
 // through a block costs the same).
 constexpr int64_t kDimensionBlocks = 1000;
 
 // A field of sub-pixel bolts (kBolts: single insertions of a block of two colours, a pixel
-// under at the view), as a survey of fixings seen whole; not part of the whole drawing.
+// under at the view), as a survey of fixings seen whole; not part of the whole drawing. Drawn
+// straight to the device, and (kBoltsRecorded) with the display lists recorded as the screen
+// records them.
 constexpr int64_t kBoltCount = 200000;
 
 // A blob of the bytes.
@@ -280,7 +283,7 @@ Fixture build(Kind which) {
       f.entities += 7;
     }
   }
-  if (which == kBolts) {
+  if (which == kBolts || which == kBoltsRecorded) {
     // A bolt: a red circle with green centre lines across it, about half a pixel at the view.
     TkBlockRecord b;
     tk_init_block_record(&b);
@@ -315,6 +318,7 @@ Fixture build(Kind which) {
   d->header->extmin[0] = d->header->extmin[1] = 0;
   d->header->extmax[0] = d->header->extmax[1] = span;
   if (!tk_display_open(d, nullptr, 2000, 2000, nullptr)) std::abort();
+  if (which == kBoltsRecorded) tk_display_set_recording(d, 1);
   return f;
 }
 
@@ -324,6 +328,8 @@ void regen(benchmark::State& state, Kind which) {
   Fixture f = build(which);
   for (auto _ : state) {
     g_calls = 0;
+    // Drawn anew each time, as a redraw does, not replayed from the lists the last one recorded.
+    if (which == kBoltsRecorded) tk_display_invalidate(f.d);
     if (!regen_drawing(f.d)) state.SkipWithError("regeneration failed");
     benchmark::DoNotOptimize(g_calls);
   }
@@ -371,6 +377,7 @@ void BM_RegenTexts(benchmark::State& s) { regen(s, kTexts); }
 void BM_RegenInserts(benchmark::State& s) { regen(s, kInserts); }
 void BM_RegenWholeDrawing(benchmark::State& s) { regen(s, kAll); }
 void BM_RegenSubPixelBolts(benchmark::State& s) { regen(s, kBolts); }
+void BM_RegenSubPixelBoltsRecorded(benchmark::State& s) { regen(s, kBoltsRecorded); }
 
 BENCHMARK(BM_HatchPattern1000Spans)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegenLines)->Unit(benchmark::kMillisecond);
@@ -382,6 +389,7 @@ BENCHMARK(BM_RegenTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegenInserts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegenWholeDrawing)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RegenSubPixelBolts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegenSubPixelBoltsRecorded)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
