@@ -215,6 +215,7 @@ uint32_t g_placement = 0;
 // Phases of a stamp worth keeping the choice of, and op numbers kept for them all.
 constexpr size_t kPhases = 1 << 12;
 constexpr size_t kPhaseOps = 1 << 15;
+constexpr size_t kDeviceOps = 1 << 14;
 // Device lines of a placement told apart by a table rather than a hash up to this many slots.
 constexpr uint64_t kDeviceSlots = 1 << 16;
 
@@ -347,9 +348,19 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
     if (stamp.ops[i].live && !g_skip[i]) g_played.push_back(uint32_t(i));
 }
 
+// Every live op of the stamp into g_played.
+void play_all(const RegenStamp& stamp) {
+  g_played.clear();
+  for (size_t i = 0; i < stamp.ops.size(); ++i)
+    if (stamp.ops[i].live) g_played.push_back(uint32_t(i));
+}
+
 // The ops a crowded placement at (x, y) plays, in the stamp's units, into g_played: kept for its
-// phase when the stamp keeps its phases.
-void choose_for_phase(const RegenStamp& stamp, double x, double y) {
+// phase when the stamp keeps its phases; the phase's number (or SIZE_MAX when it is not kept).
+// Lines whose pixels the device's choose from next (device_next) are not chosen here, but by the
+// device's pixels alone (which line of no length a device leaves out hangs on those), and
+// g_played is left to the caller.
+size_t choose_for_phase(const RegenStamp& stamp, double x, double y, bool device_next) {
   if (!stamp.phases_known) find_phases(stamp);
   const double fx = x - std::floor(x), fy = y - std::floor(y);
   const size_t ix = size_t(std::upper_bound(stamp.phase_x.begin(), stamp.phase_x.end(), fx) - stamp.phase_x.begin());
@@ -363,14 +374,17 @@ void choose_for_phase(const RegenStamp& stamp, double x, double y) {
     g_played.clear();
     for (const uint32_t* k = &stamp.phase_ops[size_t(stamp.phase_at[phase])]; *k != UINT32_MAX; ++k)
       g_played.push_back(*k);
-    return;
+    return phase;
   }
+  if (device_next) return phase < stamp.phase_at.size() ? phase : SIZE_MAX;
   choose_in_units(stamp, middle(stamp.phase_x, ix), middle(stamp.phase_y, iy));
   if (phase < stamp.phase_at.size() && stamp.phase_ops.size() + g_played.size() + 1 <= kPhaseOps) {
     stamp.phase_at[phase] = int32_t(stamp.phase_ops.size());
     stamp.phase_ops.insert(stamp.phase_ops.end(), g_played.begin(), g_played.end());
     stamp.phase_ops.push_back(UINT32_MAX);
+    return phase;
   }
+  return SIZE_MAX;
 }
 
 }  // namespace
@@ -651,13 +665,30 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   const bool crowded_here = !regen_stamp_capture && stamp.live_ops > 8 && stamp.live_ops > span;
   uint64_t work = stamp.live_ops;
   if (crowded_here) {
-    // First the lines that share the stamp's units at this phase (which share their pixels at
-    // every view the lists serve), chosen once a phase; then, when the lines go to the lists'
-    // recorder, those of them that share the device's pixels at this view.
-    choose_for_phase(stamp, x, y);
-    const size_t chosen = g_played.size();
-    uint64_t skipped = stamp.live_ops - chosen;
-    if (mapped) {
+    // The lines that share the stamp's units at this phase (which share their pixels at every
+    // view), chosen once a phase; or, when the lines go to the lists' recorder, those that share
+    // the device's pixels at this view, chosen once a phase and place among those pixels.
+    const size_t phase = choose_for_phase(stamp, x, y, mapped);
+    uint64_t skipped = mapped ? 0 : stamp.live_ops - g_played.size();
+    // The device's choice is the same wherever the placement stands at the same phase and the
+    // same place among the device's pixels: kept for those.
+    uint32_t residue[2] = {0, 0};
+    uint32_t edge[2];
+    const bool keyed = mapped && phase != SIZE_MAX &&
+                       vec_device_residue(cb, stamp.box[0] + dx - 2, stamp.box[1] + dy - 2, edge) &&
+                       vec_device_residue(cb, int32_t(std::floor(x)), int32_t(std::floor(y)), residue) &&
+                       residue[0] < 0x10000 && residue[1] < 0x10000;
+    const uint64_t device_key = uint64_t(phase) << 32 | uint64_t(residue[0]) << 16 | residue[1];
+    auto kept = keyed ? stamp.device_at.find(device_key) : stamp.device_at.end();
+    if (kept != stamp.device_at.end()) {
+      g_played.clear();
+      const uint32_t* k = &stamp.device_ops[kept->second];
+      for (; *k != UINT32_MAX; ++k) g_played.push_back(*k);
+      skipped = stamp.live_ops - g_played.size();
+      if (k[1]) vec_note_summary(1.0, 1.0);
+    } else if (mapped) {
+      play_all(stamp);
+      const size_t chosen = g_played.size();
       const int64_t w = std::abs(corner[1][0] - corner[0][0]) + 1, h = std::abs(corner[1][1] - corner[0][1]) + 1;
       const int32_t low[2] = {std::min(corner[0][0], corner[1][0]), std::min(corner[0][1], corner[1][1])};
       const uint64_t slots = uint64_t(w * h) * uint64_t(w * h) * std::max<uint64_t>(stamp.look_count, 1);
@@ -715,6 +746,18 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
       // Lines that share their pixels here need not share them at a closer view: the lists
       // recorded so serve no view magnified past this one (a zoom in draws the view anew).
       if (device_skipped) vec_note_summary(1.0, 1.0);
+      if (device_skipped) {
+        size_t n = 0;
+        for (size_t k = 0; k < chosen; ++k)
+          if (g_played[k] != UINT32_MAX) g_played[n++] = g_played[k];
+        g_played.resize(n);
+      }
+      if (keyed && stamp.device_ops.size() + g_played.size() + 2 <= kDeviceOps) {
+        stamp.device_at.emplace(device_key, uint32_t(stamp.device_ops.size()));
+        stamp.device_ops.insert(stamp.device_ops.end(), g_played.begin(), g_played.end());
+        stamp.device_ops.push_back(UINT32_MAX);
+        stamp.device_ops.push_back(device_skipped ? 1 : 0);
+      }
     }
     // Telling the lines apart is work too, though less than drawing them.
     work = stamp.live_ops - skipped + stamp.live_ops / 16;

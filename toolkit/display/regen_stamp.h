@@ -100,6 +100,12 @@ struct RegenStamp {
   mutable std::vector<uint16_t> looks;
   mutable uint16_t look_count = 0;
   mutable bool phases_known = false;
+  // The same for the lines handed to the lists' recorder, those that share the device's pixels
+  // left out too: by the phase and where the placement stands among the device's pixels (see
+  // vec_device_residue), into device_ops, each list ended by UINT32_MAX and then by 1 when the
+  // device's pixels left a line out.
+  mutable std::unordered_map<uint64_t, uint32_t> device_at;
+  mutable std::vector<uint32_t> device_ops;
   // State of the capture under way, and what it replaced.
   int16_t colour = 0, lineweight = 0;
   int32_t pen[2] = {0, 0};

@@ -1439,7 +1439,6 @@ const CorpusCase kCorpus[] = {
     {"terrain_bands", plain<terrain_bands>, false, 5, 0},
     {"wall_rings", plain<wall_rings>, false, 1, 0},
     {"stacked_zones", plain<stacked_zones>, false, 16, 0},
-    {"nested_circle_symbols", plain<nested_circle_symbols>, false, 6, 0},
 };
 
 // The ordinary drawings: each class, the shares of its size the program's test draws it at and

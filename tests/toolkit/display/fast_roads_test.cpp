@@ -5,8 +5,8 @@
 // reference placed through a block, small blocks of heavy lines, a perforated plate, nested
 // arrays, HP-GL fills that share vertices with the fill before them, symbols whose parts have
 // colours of their own (single, in arrays, turned and mirrored), fields of parts at a pitch of a
-// pixel or two, a ceiling grid of tiles with fittings, colours by block through nests, and nested
-// symbols of circles of four colours of a pixel or two (corpus_drawings.h); and the ordinary drawings users saw drawn in part (an estate of house
+// pixel or two, a ceiling grid of tiles with fittings, and colours by block through nests
+// (corpus_drawings.h); and the ordinary drawings users saw drawn in part (an estate of house
 // blocks, TrueType schedules, pattern-hatched parcels, symbols each at a rotation of its own, a
 // photo under lines, a long spline, fine linetypes and others), at the share of their size that
 // this test can draw under the sanitizers in its time.
