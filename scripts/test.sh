@@ -95,11 +95,11 @@ if vv_build windows; then
   vv_start_print
   [ -n "${VV_PRINT_SKIP:-}" ] && echo "test: the printing tests will fail (they skip, and a skip fails this run): $VV_PRINT_SKIP" >&2
   vv_start_display && vv_start_wine && vv_keep_desktop
-  # The window tests in lanes of their own display each (scripts/env.sh): a lane for every few
-  # processors, at most three.
-  lanes=${VV_LANES:-$(( VV_JOBS >= 6 ? 3 : VV_JOBS >= 4 ? 2 : 1 ))}
+  # The window tests in lanes of their own display each (scripts/env.sh): a lane for every two
+  # processors, at most four.
+  lanes=${VV_LANES:-$(( VV_JOBS >= 8 ? 4 : VV_JOBS >= 2 ? VV_JOBS / 2 : 1 ))}
   vv_start_lanes "$lanes"
-  echo "test: window tests in $(grep -o '"id"' "$VV_LANES_FILE" | wc -l) lanes"
+  echo "test: window tests in $(grep -o '"lanes":\[[^]]*\]' "$VV_LANES_FILE" | grep -o '"id"' | wc -l) lanes"
   ctest --test-dir "$VV_BUILD/windows" -j "$VV_JOBS" --resource-spec-file "$VV_LANES_FILE" \
     --output-on-failure 2>&1 | tee "$VV_BUILD/windows-test.log"
   record windows "$VV_BUILD/windows-test.log" "${PIPESTATUS[0]}" \
