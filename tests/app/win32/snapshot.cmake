@@ -40,7 +40,7 @@ endif()
 vv_add_test(app_fast_roads_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
   LIBS app_snapshot
-  WINDOWS_ONLY GUI)
+  WINDOWS_ONLY GUI SHARDS 3 TIMEOUT 1800)
 if(TARGET app_fast_roads_program_test)
   add_custom_command(TARGET app_fast_roads_program_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_fast_roads_program_test>)
@@ -50,17 +50,18 @@ endif()
 vv_add_test(app_ordinary_drawings_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
   LIBS app_snapshot
-  WINDOWS_ONLY GUI)
+  WINDOWS_ONLY GUI SHARDS 2 TIMEOUT 1800)
 if(TARGET app_ordinary_drawings_program_test)
   target_compile_definitions(app_ordinary_drawings_program_test PRIVATE VV_ORDINARY_DRAWINGS=1)
   add_custom_command(TARGET app_ordinary_drawings_program_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_ordinary_drawings_program_test>)
 endif()
-# The two longest window tests begin first, so that no lane is left with one of them at the end.
-# Each draws its corpus many times over (about 250 s on a quiet machine); beside forty busy loops
-# that passed 600 s, so they are given half an hour.
-foreach(t app_fast_roads_program_test app_ordinary_drawings_program_test)
+# The longest window tests, in shards (each draws its corpus many times over: about 250 s a
+# program on a quiet machine, and past 600 s beside forty busy loops, hence half an hour a shard),
+# begin first, so that no lane is left with one of them at the end.
+foreach(t app_fast_roads_program_test_1 app_fast_roads_program_test_2 app_fast_roads_program_test_3
+          app_ordinary_drawings_program_test_1 app_ordinary_drawings_program_test_2)
   if(TEST ${t})
-    set_tests_properties(${t} PROPERTIES COST 300 TIMEOUT 1800)
+    set_tests_properties(${t} PROPERTIES COST 300)
   endif()
 endforeach()
