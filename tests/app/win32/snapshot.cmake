@@ -41,7 +41,7 @@ endif()
 vv_add_test(app_fast_roads_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
   LIBS app_snapshot
-  WINDOWS_ONLY GUI)
+  WINDOWS_ONLY GUI SHARDS 12 TIMEOUT 1800)
 if(TARGET app_fast_roads_program_test)
   add_custom_command(TARGET app_fast_roads_program_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_fast_roads_program_test>)
@@ -51,40 +51,24 @@ endif()
 vv_add_test(app_ordinary_drawings_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
   LIBS app_snapshot
-  WINDOWS_ONLY GUI)
+  WINDOWS_ONLY GUI SHARDS 20 TIMEOUT 1800)
 if(TARGET app_ordinary_drawings_program_test)
   target_compile_definitions(app_ordinary_drawings_program_test PRIVATE VV_ORDINARY_DRAWINGS=1)
   add_custom_command(TARGET app_ordinary_drawings_program_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_ordinary_drawings_program_test>)
 endif()
-# The two longest window tests, each drawing its corpus many times over (about 250 s of one
-# processor on a quiet machine), run in parts, each part an entry of its own with a lane of its
-# own and every part's drawings checked as the whole program checks them (googletest's shards):
-# beside forty busy loops a test program gets about a twentieth of a processor, and a whole program
-# then drew 5 of its 23 classes (250-520 s each), or 1 of its 20 ordinary drawings (965 s), in
-# half an hour, holding two lanes all that time while the other window tests waited for the last
-# one. A part draws two classes or one ordinary drawing, and the parts of a program run side by
-# side in the lanes there are. The program's own name is its first part; the others are
-# NAME-part-K (scripts/test-one.sh NAME runs them all). They begin first, so that no lane is left
-# with one of them at the end.
-foreach(t_parts app_fast_roads_program_test:12 app_ordinary_drawings_program_test:20)
-  string(REPLACE ":" ";" t_parts "${t_parts}")
-  list(GET t_parts 0 t)
-  list(GET t_parts 1 parts)
-  if(TEST ${t})
-    get_test_property(${t} ENVIRONMENT t_env)
-    math(EXPR last "${parts} - 1")
-    foreach(k RANGE ${last})
-      if(k EQUAL 0)
-        set(entry ${t})
-      else()
-        math(EXPR n "${k} + 1")
-        set(entry ${t}-part-${n})
-        add_test(NAME ${entry} COMMAND ${t})
-      endif()
-      set_tests_properties(${entry} PROPERTIES
-        ENVIRONMENT "${t_env};GTEST_TOTAL_SHARDS=${parts};GTEST_SHARD_INDEX=${k}"
-        LABELS gui RESOURCE_GROUPS "lanes:1" SKIP_RETURN_CODE ${VV_SKIP_EXIT} COST 300 TIMEOUT 1800)
-    endforeach()
-  endif()
+# The longest window tests, in shards of two classes or one ordinary drawing each: a program draws
+# its corpus many times over (about 250 s on a quiet machine), and beside forty busy loops, where a
+# test program gets about a twentieth of a processor, a whole program drew 5 of its 23 classes
+# (250-520 s each), or 1 of its 20 ordinary drawings (965 s), in half an hour. They begin first, so
+# that no lane is left with one of them at the end.
+foreach(program app_fast_roads_program_test:12 app_ordinary_drawings_program_test:20)
+  string(REPLACE ":" ";" program "${program}")
+  list(GET program 0 t)
+  list(GET program 1 shards)
+  foreach(i RANGE 1 ${shards})
+    if(TEST ${t}_${i})
+      set_tests_properties(${t}_${i} PROPERTIES COST 300)
+    endif()
+  endforeach()
 endforeach()
