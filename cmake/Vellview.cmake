@@ -42,26 +42,46 @@ endif()
 # every test entry declares it as its SKIP_RETURN_CODE, so that ctest reports it as skipped.
 set(VV_SKIP_EXIT 77)
 
-# vv_add_test(NAME SOURCES src... [LIBS lib...] [WINDOWS_ONLY])
+# vv_add_test(NAME SOURCES src... [LIBS lib...] [WINDOWS_ONLY] [GUI] [SHARDS n] [TIMEOUT s])
 # One executable, one ctest entry (under Wine for the Windows build: starting Wine per test case
-# would cost a second each). Tests find shared drawings through VV_TESTDATA.
+# would cost a second each). Tests find shared drawings through VV_TESTDATA. A program whose cases
+# take long together runs as n entries (NAME_1 to NAME_n), each a share of its cases (Google
+# Test's shards), so that a parallel run is not as long as that one program.
 function(vv_add_test name)
-  cmake_parse_arguments(T "WINDOWS_ONLY;GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;GUI" "SHARDS;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT VV_BUILD_TESTS OR (T_WINDOWS_ONLY AND NOT WIN32))
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vv_test_support GTest::gtest GTest::gmock vv_test_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VV_TESTDATA=${VV_TESTDATA}" TIMEOUT 600
-                       SKIP_RETURN_CODE ${VV_SKIP_EXIT})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set(env "VV_TESTDATA=${VV_TESTDATA}")
+  if(T_GUI)
+    list(APPEND env "VV_WINDOW_TEST=1")
+  endif()
+  set(entries "")
+  if(T_SHARDS)
+    foreach(i RANGE 1 ${T_SHARDS})
+      math(EXPR index "${i} - 1")
+      add_test(NAME ${name}_${i} COMMAND ${name})
+      set_tests_properties(${name}_${i} PROPERTIES
+                           ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}")
+      list(APPEND entries ${name}_${i})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    set(entries ${name})
+  endif()
+  set_tests_properties(${entries} PROPERTIES TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE ${VV_SKIP_EXIT})
   if(T_GUI)
     # One at a time on a display: windows of another test program take the focus and the
     # foreground, which the window tests check. A whole run has several displays (lanes, each
     # with a Wine prefix of its own, scripts/env.sh) and ctest hands each window test one of them;
     # run without them, the tests take the one display in turn (scripts/wine-test.sh).
-    set_tests_properties(${name} PROPERTIES LABELS gui RESOURCE_GROUPS "lanes:1"
-                         ENVIRONMENT "VV_TESTDATA=${VV_TESTDATA};VV_WINDOW_TEST=1")
+    set_tests_properties(${entries} PROPERTIES LABELS gui RESOURCE_GROUPS "lanes:1")
   endif()
 endfunction()
 

@@ -139,19 +139,23 @@ vv_stop_wine() {
 }
 
 # The window tests take the focus and the foreground, so on one display they run one at a time,
-# and in a whole run they took most of its time. Each further lane is a private display of its
-# own with a Wine prefix of its own (so a wineserver, a desktop, a focus and a foreground of its
-# own), held up by its own desktop keeper: window tests of different lanes never see each other.
-# vv_start_lanes N adds lanes 2..N beside the display and prefix already started (lane 1), and
+# and in a whole run they took most of its time. Each lane is a private display of its own with a
+# Wine prefix of its own (so a wineserver, a desktop, a focus, a foreground, a registry and a
+# profile of its own), held up by its own desktop keeper: window tests of different lanes never
+# see each other, and none sees the tests without windows, which keep the first display and
+# prefix. Only the print system is the machine's, a resource of one slot that the printing tests
+# take beside their lane.
+# vv_start_lanes N starts N lanes (2..N+1) beside the display and prefix already started, and
 # writes the resource file that hands each window test one lane (VV_LANES_FILE, for ctest's
 # --resource-spec-file); scripts/wine-test.sh runs a test in the lane it was given. A lane that
-# cannot be had is left out; the run goes on with those that stand.
+# cannot be had is left out; the run goes on with those that stand, or with the first display
+# and prefix as its one lane when none does.
 vv_start_lanes() {  # vv_start_lanes N
   local want=$1 i line fifo out keeper=$VV_BUILD/windows/tests/harness/vv_desktop_keeper.exe
-  local display=$DISPLAY prefix=$WINEPREFIX xvfb=${VV_XVFB_PID:-} ids='{"id":"1","slots":1}'
+  local display=$DISPLAY prefix=$WINEPREFIX xvfb=${VV_XVFB_PID:-} ids=''
   export VV_DISPLAY_1=$DISPLAY VV_WINEPREFIX_1=$WINEPREFIX
   VV_LANE_XVFB=() VV_LANE_PREFIXES=() VV_LANE_FDS=()
-  for i in $(seq 2 "$want"); do
+  for i in $(seq 2 $((want + 1))); do
     export WINEPREFIX=$VV_BUILD/wineprefix-$i
     vv_start_display || break
     VV_LANE_XVFB+=("$VV_XVFB_PID")
@@ -175,11 +179,13 @@ vv_start_lanes() {  # vv_start_lanes N
       break
     fi
     export "VV_DISPLAY_$i=$DISPLAY" "VV_WINEPREFIX_$i=$WINEPREFIX"
-    ids+=",{\"id\":\"$i\",\"slots\":1}"
+    ids+="${ids:+,}{\"id\":\"$i\",\"slots\":1}"
   done
+  [ -n "$ids" ] || ids='{"id":"1","slots":1}'
   export DISPLAY=$display WINEPREFIX=$prefix VV_XVFB_PID=$xvfb
   export VV_LANES_FILE=$VV_BUILD/lanes.json
-  printf '{"version":{"major":1,"minor":0},"local":[{"lanes":[%s]}]}\n' "$ids" >"$VV_LANES_FILE"
+  printf '{"version":{"major":1,"minor":0},"local":[{"lanes":[%s],"printer":[{"id":"1","slots":1}]}]}\n' \
+    "$ids" >"$VV_LANES_FILE"
 }
 
 vv_stop_lanes() {

@@ -15,7 +15,9 @@ name=${1:?usage: scripts/test-one.sh [--windows] NAME [GTEST_FILTER]}
 [ -n "${2:-}" ] && export GTEST_FILTER=$2
 "$VV_ROOT/scripts/setup.sh" || exit 1
 
-listed() { ctest --test-dir "$VV_BUILD/$1" -N -R "^$name\$" 2>/dev/null | grep -q 'Total Tests: [1-9]'; }
+# A program run in shards is listed as NAME_1 to NAME_n: all of them are its run.
+entries="^$name(_[0-9]+)?\$"
+listed() { ctest --test-dir "$VV_BUILD/$1" -N -R "$entries" 2>/dev/null | grep -q 'Total Tests: [1-9]'; }
 
 vv_configure "$kind" || exit 1
 if [ "$kind" = native ] && ! listed native; then
@@ -35,7 +37,7 @@ if [ "$kind" = windows ]; then
   [ -n "${VV_PRINT_SKIP:-}" ] && echo "test-one: printing tests will skip: $VV_PRINT_SKIP" >&2
   vv_start_display && vv_start_wine && vv_keep_desktop || exit 1
 fi
-ctest --test-dir "$VV_BUILD/$kind" -R "^$name\$" --output-on-failure
+ctest --test-dir "$VV_BUILD/$kind" -R "$entries" --output-on-failure
 rc=$?
 if [ "$kind" = windows ]; then
   vv_stop_wine

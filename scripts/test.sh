@@ -91,15 +91,29 @@ else
 fi
 
 echo "== windows build"
-if vv_build windows; then
+vv_build windows
+windows_built=$?
+
+# The fuzz and bench configurations build while the window tests run, at a lower priority: most
+# of those tests wait on the windows they drive, and a test run on a busy machine must hold anyway.
+echo "== fuzz and bench builds (beside the window tests; their logs in $VV_BUILD)"
+rm -f "$VV_BUILD/fuzz-build.rc" "$VV_BUILD/bench-build.rc"
+(
+  renice -n 10 "$BASHPID" >/dev/null 2>&1
+  vv_build fuzz >"$VV_BUILD/fuzz-build.log" 2>&1; echo $? >"$VV_BUILD/fuzz-build.rc"
+  vv_build bench >"$VV_BUILD/bench-build.log" 2>&1; echo $? >"$VV_BUILD/bench-build.rc"
+) &
+builds=$!
+
+if [ "$windows_built" = 0 ]; then
   vv_start_print
   [ -n "${VV_PRINT_SKIP:-}" ] && echo "test: the printing tests will fail (they skip, and a skip fails this run): $VV_PRINT_SKIP" >&2
   vv_start_display && vv_start_wine && vv_keep_desktop
-  # The window tests in lanes of their own display each (scripts/env.sh): a lane for every few
-  # processors, at most three.
-  lanes=${VV_LANES:-$(( VV_JOBS >= 6 ? 3 : VV_JOBS >= 4 ? 2 : 1 ))}
+  # The window tests in lanes of their own display each (scripts/env.sh): a lane for every two
+  # processors, at most four.
+  lanes=${VV_LANES:-$(( VV_JOBS >= 8 ? 4 : VV_JOBS >= 2 ? VV_JOBS / 2 : 1 ))}
   vv_start_lanes "$lanes"
-  echo "test: window tests in $(grep -o '"id"' "$VV_LANES_FILE" | wc -l) lanes"
+  echo "test: window tests in $(grep -o '"lanes":\[[^]]*\]' "$VV_LANES_FILE" | grep -o '"id"' | wc -l) lanes"
   ctest --test-dir "$VV_BUILD/windows" -j "$VV_JOBS" --resource-spec-file "$VV_LANES_FILE" \
     --output-on-failure 2>&1 | tee "$VV_BUILD/windows-test.log"
   record windows "$VV_BUILD/windows-test.log" "${PIPESTATUS[0]}" \
@@ -113,7 +127,9 @@ else
 fi
 
 echo "== fuzz build"
-if vv_build fuzz; then
+wait "$builds"
+tail -n 3 "$VV_BUILD/fuzz-build.log"
+if [ "$(cat "$VV_BUILD/fuzz-build.rc" 2>/dev/null)" = 0 ]; then
   "$VV_ROOT/scripts/fuzz.sh" --smoke 2>&1 | tee "$VV_BUILD/fuzz-test.log"
   record fuzz "$VV_BUILD/fuzz-test.log" "${PIPESTATUS[0]}"
 else
@@ -123,7 +139,8 @@ fi
 # Built, not run: the benchmarks time the machine, which a test run must not depend on. The
 # compiler cache holds the optimised objects, so a run that changed little compiles little.
 echo "== bench build"
-if vv_build bench 2>&1 | tee "$VV_BUILD/bench-build.log"; [ "${PIPESTATUS[0]}" = 0 ]; then
+tail -n 3 "$VV_BUILD/bench-build.log"
+if [ "$(cat "$VV_BUILD/bench-build.rc" 2>/dev/null)" = 0 ]; then
   echo "bench: 1 passed, 0 failed" >>"$VV_BUILD/bench-build.log"
   record bench "$VV_BUILD/bench-build.log" 0
 else

@@ -2146,17 +2146,26 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         };
         const bool stamp_tried = (tiny || dense || small) && r.segment_use == TK_SEGMENT_DRAWN &&
                                  !tk_clip_has_loops(r.state, v);
+        // The first row's span and its first cell's device place, found for the stamp's key and
+        // kept for the first row's walk (a single insertion is nothing but that cell).
+        int32_t first_lo = 0, first_hi = 0;
+        double at0[2] = {0, 0};
+        bool first_known = false;
         if (stamp_tried) {
-          int32_t lo = 0, hi = 0;
-          double first[16], dev[16], at0[2];
-          if (row_span(0, &lo, &hi) && place_cell(0, lo, first) && device_place(0, lo, at0)) {
+          double first[16], dev[16];
+          // The cell at the array's start was placed above.
+          if (row_span(0, &first_lo, &first_hi) &&
+              (first_lo == 0 ? (std::memcpy(first, cell, sizeof first), true) : place_cell(0, first_lo, first))) {
+            tk_matrix_multiply(first, vm, dev);
+            at0[0] = dev[12];
+            at0[1] = dev[13];
+            first_known = std::isfinite(at0[0]) && std::isfinite(at0[1]);
+          }
+          const int32_t lo = first_lo;
+          if (first_known) {
             StampKey key{};
             key.list = blist;
             key.v = v;
-            if (lo == 0 && origin_device_known)
-              std::memcpy(dev, origin_device, sizeof dev);
-            else
-              tk_matrix_multiply(first, vm, dev);
             for (int i = 0; i < 12; ++i) key.linear[i] = dev[i];
             key.colour = colour;
             key.lineweight = lineweight;
@@ -2273,8 +2282,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         }
         for (int32_t row = 0; row < placed_rows && regen_continue && result && !dense_drawn; ++row) {
           regen_poll(drawing);
-          int32_t lo = 0, hi = 0;
-          if (!row_span(row, &lo, &hi)) {
+          int32_t lo = first_lo, hi = first_hi;
+          if (!(row == 0 && first_known) && !row_span(row, &lo, &hi)) {
             unplaced += uint64_t(placed_cols);
             continue;
           }
@@ -2286,8 +2295,10 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           }
           double at[2] = {0, 0};
           int32_t anchor = lo;
+          const bool first_at = row == 0 && first_known;
+          if (first_at) std::memcpy(at, at0, sizeof at);
           // A row whose ends have no place on the device has nothing that shows there.
-          if ((skip_unseen || tiny || small || stamp) && !device_place(row, lo, at)) {
+          if ((skip_unseen || tiny || small || stamp) && !first_at && !device_place(row, lo, at)) {
             anchor = hi;
             if (!device_place(row, hi, at)) continue;
           }

@@ -207,6 +207,17 @@ void stamp_quad(const TkImageRecord*, TkUserData) { regen_stamp_capture->failed 
 std::vector<int32_t> g_moved;
 std::vector<uint8_t> g_skip;
 std::unordered_set<RegenStampLineKey, RegenStampLineKeyHash> g_seen;
+// The ops a crowded placement plays, and for lines of a few pixels the device's lines already
+// handed over, by their pixels and look: a slot holds the placement's number when its line was.
+std::vector<uint32_t> g_played;
+std::vector<uint32_t> g_device_seen;
+uint32_t g_placement = 0;
+// Phases of a stamp worth keeping the choice of, and op numbers kept for them all.
+constexpr size_t kPhases = 1 << 12;
+constexpr size_t kPhaseOps = 1 << 15;
+constexpr size_t kDeviceOps = 1 << 14;
+// Device lines of a placement told apart by a table rather than a hash up to this many slots.
+constexpr uint64_t kDeviceSlots = 1 << 16;
 
 // A line of a placement, as regen_output hands a piece to the device: a move only where the pen
 // is elsewhere; into the stamp being taken, when one is.
@@ -251,6 +262,129 @@ void offer_points(const RegenStamp& stamp, const RegenStampOp& op, size_t count,
   if (!op.exact_points) return;
   const double* d = &stamp.ends[op.exact_at];
   for (size_t i = 0; i < count; ++i) regen_stamp_take_fill_point(d[2 * i] + x, d[2 * i + 1] + y);
+}
+
+// The part of a unit at which floor(e + f) goes over to the next whole number as f runs over
+// [0, 1): none when e is whole.
+void add_break(std::vector<double>* breaks, double e) {
+  const double f = std::ceil(e) - e;
+  if (f > 0 && f < 1) breaks->push_back(f);
+}
+
+// What the phases of a stamp hang on, found once: the breaks of each line's ends kept as they
+// were, and of the rounding of whole-unit lines' moves (x - origin to the nearest); each op's look.
+void find_phases(const RegenStamp& stamp) {
+  stamp.phases_known = true;
+  stamp.phase_x.clear();
+  stamp.phase_y.clear();
+  bool whole_lines = false;
+  std::vector<std::pair<int32_t, int32_t>> seen_looks;
+  stamp.looks.assign(stamp.ops.size(), 0);
+  for (size_t i = 0; i < stamp.ops.size(); ++i) {
+    const RegenStampOp& op = stamp.ops[i];
+    if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
+    if (op.kind == kStampLine) {
+      whole_lines = true;
+    } else {
+      const double* e = &stamp.ends[op.at];
+      add_break(&stamp.phase_x, e[0]);
+      add_break(&stamp.phase_x, e[2]);
+      add_break(&stamp.phase_y, e[1]);
+      add_break(&stamp.phase_y, e[3]);
+    }
+    const std::pair<int32_t, int32_t> look{op.value, op.weight};
+    size_t k = 0;
+    while (k < seen_looks.size() && seen_looks[k] != look) ++k;
+    if (k == seen_looks.size() && k < 0xFFFF) seen_looks.push_back(look);
+    stamp.looks[i] = uint16_t(std::min<size_t>(k, 0xFFFE));
+  }
+  stamp.look_count = uint16_t(seen_looks.size());
+  if (whole_lines)
+    for (int axis = 0; axis < 2; ++axis) {
+      const double o = stamp.origin[axis] - std::floor(stamp.origin[axis]);
+      for (double f : {o + 0.5, o - 0.5})
+        if (f > 0 && f < 1) (axis ? stamp.phase_y : stamp.phase_x).push_back(f);
+    }
+  for (std::vector<double>* b : {&stamp.phase_x, &stamp.phase_y}) {
+    std::sort(b->begin(), b->end());
+    b->erase(std::unique(b->begin(), b->end()), b->end());
+  }
+  const size_t phases = (stamp.phase_x.size() + 1) * (stamp.phase_y.size() + 1);
+  stamp.phase_at.assign(phases <= kPhases ? phases : 0, -1);
+  stamp.phase_ops.clear();
+}
+
+// The ops of a crowded placement into g_played, in order: every live op but the lines a later
+// line of the same look covers, told apart in the stamp's units at the phase (fx, fy) of the
+// placement (the parts of a unit of its place): wherever a cell of that phase stands, the same
+// lines share their units, and so share every pixel at any view.
+void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
+  g_seen.clear();
+  g_skip.assign(stamp.ops.size(), 0);
+  const double o[2] = {stamp.origin[0] - std::floor(stamp.origin[0]), stamp.origin[1] - std::floor(stamp.origin[1])};
+  const int32_t shift[2] = {int32_t(std::nearbyint(fx - o[0]) - std::floor(stamp.origin[0])),
+                            int32_t(std::nearbyint(fy - o[1]) - std::floor(stamp.origin[1]))};
+  for (size_t i = stamp.ops.size(); i-- > 0;) {
+    const RegenStampOp& op = stamp.ops[i];
+    if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
+    int32_t ends[4];
+    if (op.kind == kStampPiece) {
+      const double* e = &stamp.ends[op.at];
+      ends[0] = int32_t(std::floor(e[0] + fx));
+      ends[1] = int32_t(std::floor(e[1] + fy));
+      ends[2] = int32_t(std::floor(e[2] + fx));
+      ends[3] = int32_t(std::floor(e[3] + fy));
+    } else {
+      const int32_t* q = &stamp.points[op.at];
+      ends[0] = q[0] + shift[0];
+      ends[1] = q[1] + shift[1];
+      ends[2] = q[2] + shift[0];
+      ends[3] = q[3] + shift[1];
+    }
+    if (!g_seen.insert({ends[0], ends[1], ends[2], ends[3], op.value, op.weight}).second) g_skip[i] = 1;
+  }
+  g_played.clear();
+  for (size_t i = 0; i < stamp.ops.size(); ++i)
+    if (stamp.ops[i].live && !g_skip[i]) g_played.push_back(uint32_t(i));
+}
+
+// Every live op of the stamp into g_played.
+void play_all(const RegenStamp& stamp) {
+  g_played.clear();
+  for (size_t i = 0; i < stamp.ops.size(); ++i)
+    if (stamp.ops[i].live) g_played.push_back(uint32_t(i));
+}
+
+// The ops a crowded placement at (x, y) plays, in the stamp's units, into g_played: kept for its
+// phase when the stamp keeps its phases; the phase's number (or SIZE_MAX when it is not kept).
+// Lines whose pixels the device's choose from next (device_next) are not chosen here, but by the
+// device's pixels alone (which line of no length a device leaves out hangs on those), and
+// g_played is left to the caller.
+size_t choose_for_phase(const RegenStamp& stamp, double x, double y, bool device_next) {
+  if (!stamp.phases_known) find_phases(stamp);
+  const double fx = x - std::floor(x), fy = y - std::floor(y);
+  const size_t ix = size_t(std::upper_bound(stamp.phase_x.begin(), stamp.phase_x.end(), fx) - stamp.phase_x.begin());
+  const size_t iy = size_t(std::upper_bound(stamp.phase_y.begin(), stamp.phase_y.end(), fy) - stamp.phase_y.begin());
+  // The middle of the phase's span stands for it: every line's units are the same all through.
+  auto middle = [](const std::vector<double>& b, size_t i) {
+    return ((i ? b[i - 1] : 0.0) + (i < b.size() ? b[i] : 1.0)) / 2;
+  };
+  const size_t phase = ix * (stamp.phase_y.size() + 1) + iy;
+  if (phase < stamp.phase_at.size() && stamp.phase_at[phase] >= 0) {
+    g_played.clear();
+    for (const uint32_t* k = &stamp.phase_ops[size_t(stamp.phase_at[phase])]; *k != UINT32_MAX; ++k)
+      g_played.push_back(*k);
+    return phase;
+  }
+  if (device_next) return phase < stamp.phase_at.size() ? phase : SIZE_MAX;
+  choose_in_units(stamp, middle(stamp.phase_x, ix), middle(stamp.phase_y, iy));
+  if (phase < stamp.phase_at.size() && stamp.phase_ops.size() + g_played.size() + 1 <= kPhaseOps) {
+    stamp.phase_at[phase] = int32_t(stamp.phase_ops.size());
+    stamp.phase_ops.insert(stamp.phase_ops.end(), g_played.begin(), g_played.end());
+    stamp.phase_ops.push_back(UINT32_MAX);
+    return phase;
+  }
+  return SIZE_MAX;
 }
 
 }  // namespace
@@ -531,31 +665,98 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   const bool crowded_here = !regen_stamp_capture && stamp.live_ops > 8 && stamp.live_ops > span;
   uint64_t work = stamp.live_ops;
   if (crowded_here) {
-    g_skip.assign(stamp.ops.size(), 0);
-    g_seen.clear();
-    uint64_t skipped = 0;
-    for (size_t i = stamp.ops.size(); i-- > 0;) {
-      const RegenStampOp& op = stamp.ops[i];
-      if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
-      int32_t ends[2][2];
-      if (op.kind == kStampPiece) {
-        const double* e = &stamp.ends[op.at];
-        ends[0][0] = static_cast<int32_t>(e[0] + x);
-        ends[0][1] = static_cast<int32_t>(e[1] + y);
-        ends[1][0] = static_cast<int32_t>(e[2] + x);
-        ends[1][1] = static_cast<int32_t>(e[3] + y);
+    // The lines that share the stamp's units at this phase (which share their pixels at every
+    // view), chosen once a phase; or, when the lines go to the lists' recorder, those that share
+    // the device's pixels at this view, chosen once a phase and place among those pixels.
+    const size_t phase = choose_for_phase(stamp, x, y, mapped);
+    uint64_t skipped = mapped ? 0 : stamp.live_ops - g_played.size();
+    // The device's choice is the same wherever the placement stands at the same phase and the
+    // same place among the device's pixels: kept for those.
+    uint32_t residue[2] = {0, 0};
+    uint32_t edge[2];
+    const bool keyed = mapped && phase != SIZE_MAX &&
+                       vec_device_residue(cb, stamp.box[0] + dx - 2, stamp.box[1] + dy - 2, edge) &&
+                       vec_device_residue(cb, int32_t(std::floor(x)), int32_t(std::floor(y)), residue) &&
+                       residue[0] < 0x10000 && residue[1] < 0x10000;
+    const uint64_t device_key = uint64_t(phase) << 32 | uint64_t(residue[0]) << 16 | residue[1];
+    auto kept = keyed ? stamp.device_at.find(device_key) : stamp.device_at.end();
+    if (kept != stamp.device_at.end()) {
+      g_played.clear();
+      const uint32_t* k = &stamp.device_ops[kept->second];
+      for (; *k != UINT32_MAX; ++k) g_played.push_back(*k);
+      skipped = stamp.live_ops - g_played.size();
+      if (k[1]) vec_note_summary(1.0, 1.0);
+    } else if (mapped) {
+      play_all(stamp);
+      const size_t chosen = g_played.size();
+      const int64_t w = std::abs(corner[1][0] - corner[0][0]) + 1, h = std::abs(corner[1][1] - corner[0][1]) + 1;
+      const int32_t low[2] = {std::min(corner[0][0], corner[1][0]), std::min(corner[0][1], corner[1][1])};
+      const uint64_t slots = uint64_t(w * h) * uint64_t(w * h) * std::max<uint64_t>(stamp.look_count, 1);
+      const bool table = slots <= kDeviceSlots;
+      if (table) {
+        if (g_device_seen.size() < slots) g_device_seen.resize(kDeviceSlots, 0);
+        if (++g_placement == 0) {
+          std::fill(g_device_seen.begin(), g_device_seen.end(), 0);
+          g_placement = 1;
+        }
       } else {
-        const int32_t* q = &stamp.points[op.at];
-        ends[0][0] = q[0] + dx;
-        ends[0][1] = q[1] + dy;
-        ends[1][0] = q[2] + dx;
-        ends[1][1] = q[3] + dy;
+        g_seen.clear();
       }
-      if (mapped)
+      uint64_t device_skipped = 0;
+      for (size_t k = chosen; k-- > 0;) {
+        const uint32_t i = g_played[k];
+        const RegenStampOp& op = stamp.ops[i];
+        if (op.kind != kStampPiece && op.kind != kStampLine) continue;
+        int32_t ends[2][2];
+        if (op.kind == kStampPiece) {
+          const double* e = &stamp.ends[op.at];
+          ends[0][0] = static_cast<int32_t>(e[0] + x);
+          ends[0][1] = static_cast<int32_t>(e[1] + y);
+          ends[1][0] = static_cast<int32_t>(e[2] + x);
+          ends[1][1] = static_cast<int32_t>(e[3] + y);
+        } else {
+          const int32_t* q = &stamp.points[op.at];
+          ends[0][0] = q[0] + dx;
+          ends[0][1] = q[1] + dy;
+          ends[1][0] = q[2] + dx;
+          ends[1][1] = q[3] + dy;
+        }
         for (auto& end : ends) vec_device_point(cb, end[0], end[1], end);
-      if (!g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], op.value, op.weight}).second) {
-        g_skip[i] = 1;
-        ++skipped;
+        bool covered;
+        if (table) {
+          const int64_t ex0 = ends[0][0] - low[0], ey0 = ends[0][1] - low[1];
+          const int64_t ex1 = ends[1][0] - low[0], ey1 = ends[1][1] - low[1];
+          if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h) {
+            covered = false;
+          } else {
+            const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * std::max<int64_t>(stamp.look_count, 1) +
+                                       stamp.looks[i]);
+            covered = g_device_seen[slot] == g_placement;
+            g_device_seen[slot] = g_placement;
+          }
+        } else {
+          covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], op.value, op.weight}).second;
+        }
+        if (covered) {
+          g_played[k] = UINT32_MAX;
+          ++device_skipped;
+        }
+      }
+      skipped += device_skipped;
+      // Lines that share their pixels here need not share them at a closer view: the lists
+      // recorded so serve no view magnified past this one (a zoom in draws the view anew).
+      if (device_skipped) vec_note_summary(1.0, 1.0);
+      if (device_skipped) {
+        size_t n = 0;
+        for (size_t k = 0; k < chosen; ++k)
+          if (g_played[k] != UINT32_MAX) g_played[n++] = g_played[k];
+        g_played.resize(n);
+      }
+      if (keyed && stamp.device_ops.size() + g_played.size() + 2 <= kDeviceOps) {
+        stamp.device_at.emplace(device_key, uint32_t(stamp.device_ops.size()));
+        stamp.device_ops.insert(stamp.device_ops.end(), g_played.begin(), g_played.end());
+        stamp.device_ops.push_back(UINT32_MAX);
+        stamp.device_ops.push_back(device_skipped ? 1 : 0);
       }
     }
     // Telling the lines apart is work too, though less than drawing them.
@@ -570,9 +771,12 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
     regen_widen_extents(stamp.extents[2] + x, stamp.extents[3] + y);
   }
   const int32_t* pts = stamp.points.data();
-  for (size_t i = 0; i < stamp.ops.size(); ++i) {
+  const size_t plays = crowded_here ? g_played.size() : stamp.ops.size();
+  for (size_t k = 0; k < plays; ++k) {
+    const size_t i = crowded_here ? g_played[k] : k;
+    if (i == UINT32_MAX) continue;
     const RegenStampOp& op = stamp.ops[i];
-    if (!op.live || (crowded_here && g_skip[i])) continue;
+    if (!op.live) continue;
     switch (op.kind) {
       case kStampColour:
         regen_set_color(drawing, op.value);

@@ -87,6 +87,25 @@ struct RegenStamp {
   // The device place of the cell it was taken from (the point its placements are measured
   // from), in the device's units.
   double origin[2] = {0, 0};
+  // The lines a crowded placement hands over (see regen_stamp_place), chosen once for each phase
+  // of a placement against the stamp's units rather than line by line at every cell: the parts of
+  // a unit across and up at which some line's end goes over to the next whole unit, and for each
+  // span between them (a phase) the ops played there, in order, each list ended by UINT32_MAX
+  // (at, -1 until the phase is first met). Filled as placements meet phases; a stamp of more
+  // phases than are worth keeping is chosen for line by line.
+  mutable std::vector<double> phase_x, phase_y;
+  mutable std::vector<int32_t> phase_at;
+  mutable std::vector<uint32_t> phase_ops;
+  // Each op's look (its colour and lineweight as one small number), for the device's choice.
+  mutable std::vector<uint16_t> looks;
+  mutable uint16_t look_count = 0;
+  mutable bool phases_known = false;
+  // The same for the lines handed to the lists' recorder, those that share the device's pixels
+  // left out too: by the phase and where the placement stands among the device's pixels (see
+  // vec_device_residue), into device_ops, each list ended by UINT32_MAX and then by 1 when the
+  // device's pixels left a line out.
+  mutable std::unordered_map<uint64_t, uint32_t> device_at;
+  mutable std::vector<uint32_t> device_ops;
   // State of the capture under way, and what it replaced.
   int16_t colour = 0, lineweight = 0;
   int32_t pen[2] = {0, 0};

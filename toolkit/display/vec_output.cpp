@@ -1735,6 +1735,21 @@ bool vec_device_point(const TkDisplayCallbacks* cb, int32_t x, int32_t y, int32_
   return true;
 }
 
+bool vec_device_residue(const TkDisplayCallbacks* cb, int32_t x, int32_t y, uint32_t out[2]) {
+  const TkVecOutput* o = g_active;
+  if (!o || !cb || cb->lineto != &rec_line_to || o->extents_pass) return false;
+  const int64_t span[2] = {o->bx - o->ax, o->by - o->ay};
+  const int64_t size[2] = {std::abs(int64_t(o->device_rect[2]) - o->device_rect[0]),
+                           std::abs(int64_t(o->device_rect[3]) - o->device_rect[1])};
+  const int64_t at[2] = {int64_t(x) - o->ax, int64_t(y) - o->ay};
+  for (int axis = 0; axis < 2; ++axis) {
+    // Past the view's start the division's rounding goes the other way: no residue holds there.
+    if (span[axis] <= 0 || at[axis] < 0 || span[axis] > INT32_MAX) return false;
+    out[axis] = uint32_t((at[axis] * size[axis]) % span[axis]);
+  }
+  return true;
+}
+
 bool vec_records_lines(const TkDisplayCallbacks* cb) {
   return vec_lines_in_batches && cb && cb->lineto == &rec_line_to && cb->moveto == &rec_move_to &&
          g_active;

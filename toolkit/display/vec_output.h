@@ -173,6 +173,10 @@ void vec_record_lines(const int32_t* points, int32_t count, TkUserData user);
 // Where the recorder hands the recorded point (x, y) to the device, when the callbacks' lines go
 // to the recorder of a pass that draws; false otherwise (lines are then in the device's units).
 bool vec_device_point(const TkDisplayCallbacks* cb, int32_t x, int32_t y, int32_t out[2]);
+// Where the recorded point (x, y) stands among the device's pixels, when vec_device_point maps:
+// two points whose residues are the same map the points k units on from them the same number of
+// pixels on, for every k that keeps both inside the view (out: the residue across and up).
+bool vec_device_residue(const TkDisplayCallbacks* cb, int32_t x, int32_t y, uint32_t out[2]);
 // Sets dots_unseen above for the passes that follow.
 void vec_set_dots_unseen(TkDrawing* drawing, uint8_t on);
 

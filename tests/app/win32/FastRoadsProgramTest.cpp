@@ -69,6 +69,7 @@ struct RoadSize {
   const char* name;
   int width, height;
   bool print, window;
+  double zoom;  // above 1: zoomed in so many times from the view, as the program's zoom draws it
 };
 
 // The drawing written to the file and drawn on both roads at each size, the fast road's pictures
@@ -89,10 +90,14 @@ void CheckRoads(const std::string& path, const std::string& text, const RoadSize
     options.height = size.height;
     options.print = size.print;
     options.first_paint = size.window;
+    options.zoom = size.zoom;
     SnapshotPicture exact;
     options.exact = true;
     ASSERT_EQ(TakeSnapshot(path.c_str(), options, &exact), kSnapshotDrawn) << exact.note;
-    ASSERT_GT(exact.ink, 0);
+    // A zoom into the middle of the view may show none of the drawing.
+    if (size.zoom == 1) {
+      ASSERT_GT(exact.ink, 0);
+    }
     options.exact = false;
     for (double speed : {1.0, 4.0}) {
       if (speed != 1 && !size.window) continue;
@@ -100,14 +105,26 @@ void CheckRoads(const std::string& path, const std::string& text, const RoadSize
       options.clock_speed = speed;
       SnapshotPicture fast;
       ASSERT_EQ(TakeSnapshot(path.c_str(), options, &fast), kSnapshotDrawn) << fast.note;
-      ASSERT_EQ(fast.width, exact.width);
-      ASSERT_EQ(fast.height, exact.height);
+      // A zoom the fast roads' lists did not serve (lines chosen by the view's pixels) is drawn
+      // anew, and held to the exact road drawn anew there: a replay magnified and a pass drawn
+      // anew round apart, as a moire shows.
+      SnapshotPicture exact_anew;
+      if (size.zoom > 1 && !fast.zoom_served) {
+        SnapshotOptions anew = options;
+        anew.exact = true;
+        anew.zoom_anew = true;
+        ASSERT_EQ(TakeSnapshot(path.c_str(), anew, &exact_anew), kSnapshotDrawn) << exact_anew.note;
+      }
+      const SnapshotPicture& held = size.zoom > 1 && !fast.zoom_served ? exact_anew : exact;
+      SCOPED_TRACE(size.zoom > 1 && !fast.zoom_served ? "drawn anew" : "as drawn");
+      ASSERT_EQ(fast.width, held.width);
+      ASSERT_EQ(fast.height, held.height);
       // Neither road ends as too complex, nor says anything the other does not.
-      EXPECT_EQ(fast.boxes, exact.boxes);
-      EXPECT_EQ(Unmatched(exact, fast), 0)
-          << "pixels of the exact road's " << exact.ink << " left out on the fast roads";
-      EXPECT_EQ(Unmatched(fast, exact), 0)
-          << "pixels drawn on the fast roads beyond the exact road's " << exact.ink;
+      EXPECT_EQ(fast.boxes, held.boxes);
+      EXPECT_EQ(Unmatched(held, fast), 0)
+          << "pixels of the exact road's " << held.ink << " left out on the fast roads";
+      EXPECT_EQ(Unmatched(fast, held), 0)
+          << "pixels drawn on the fast roads beyond the exact road's " << held.ink;
     }
   }
 }
@@ -115,11 +132,16 @@ void CheckRoads(const std::string& path, const std::string& text, const RoadSize
 #if !VV_ORDINARY_DRAWINGS
 
 // The classes whose small parts the fast roads draw otherwise: the whole drawing at a window's
-// size and zoomed three times, the view's paint in a window maximised on a screen of 4K, a print.
-const RoadSize kCorpusSizes[] = {{"view 1280 x 1024", 1280, 1024, false, false},
-                                 {"zoomed three times", 3840, 3072, false, false},
-                                 {"window 3840 x 3072", 3840, 3072, false, true},
-                                 {"printed on 9900 x 7000", 9900, 7000, true, false}};
+// size and three times that, zoomed in 2, 3 and 8 times from the display lists the view recorded
+// (as the program's zoom replays them where they serve), the view's paint in a window maximised
+// on a screen of 4K, a print.
+const RoadSize kCorpusSizes[] = {{"view 1280 x 1024", 1280, 1024, false, false, 1},
+                                 {"zoomed three times", 3840, 3072, false, false, 1},
+                                 {"zoomed in twice from the lists of the view", 1280, 1024, false, false, 2},
+                                 {"zoomed in three times from the lists of the view", 1280, 1024, false, false, 3},
+                                 {"zoomed in eight times from the lists of the view", 1280, 1024, false, false, 8},
+                                 {"window 3840 x 3072", 3840, 3072, false, true, 1},
+                                 {"printed on 9900 x 7000", 9900, 7000, true, false, 1}};
 
 class FastRoadsProgramTest : public ::testing::TestWithParam<CorpusCase> {
  protected:
@@ -143,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorp
 
 // The ordinary drawings, at the sizes users open them (or their program_share), in the windows
 // users saw them cut in: the view's paint in a window of 1280 x 1024 and in one of 3840 x 3072.
-const RoadSize kOrdinarySizes[] = {{"window 1280 x 1024", 1280, 1024, false, true},
-                                   {"window 3840 x 3072", 3840, 3072, false, true}};
+const RoadSize kOrdinarySizes[] = {{"window 1280 x 1024", 1280, 1024, false, true, 1},
+                                   {"window 3840 x 3072", 3840, 3072, false, true, 1}};
 
 class OrdinaryDrawingsProgramTest : public ::testing::TestWithParam<OrdinaryCase> {
  protected:

@@ -12,7 +12,10 @@
 #include "Vlr.h"
 #include "tests/app/win32/Snapshot.h"
 #include "tests/app/win32/DocAppFixture.h"
+#include "toolkit/core/display_state.h"
+#include "toolkit/core/drawing.h"
 #include "toolkit/display/fast_roads.h"
+#include "toolkit/display/vec_output.h"
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 #include "vector/model/DwgFit.h"
@@ -184,6 +187,25 @@ SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPi
     ::SetViewportOrgEx(memory.m_hDC, (width - w) / 2, (height - h) / 2, nullptr);
     memory.m_bPrinting = print ? TRUE : FALSE;
     dwg->Draw(&memory, CRect(0, 0, w, h), extent, view, TRUE);
+    if (options.zoom > 1 && !print) {
+      // The same drawing rectangle showing the middle of the view, as the program's zoom asks.
+      const LONG cx = (extent.left + extent.right) / 2, cy = (extent.top + extent.bottom) / 2;
+      const LONG hw = LONG((extent.right - extent.left) / (2 * options.zoom));
+      const LONG hh = LONG((extent.bottom - extent.top) / (2 * options.zoom));
+      const RECT zoomed = {cx - hw, cy - hh, cx + hw, cy + hh};
+      ::SetViewportOrgEx(memory.m_hDC, 0, 0, nullptr);
+      memory.FillSolidRect(0, 0, width, height, options.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
+      ::SetViewportOrgEx(memory.m_hDC, (width - w) / 2, (height - h) / 2, nullptr);
+      // A view the lists serve leaves the view they were recorded at as it was.
+      TkDrawing* drawing = dwg->GetDrawing();
+      const TkDisplayState* state = drawing ? drawing->display : nullptr;
+      if (options.zoom_anew && drawing) tk_display_invalidate(drawing);
+      const double recorded = state && state->vec ? state->vec->recorded_view.width : 0;
+      dwg->Draw(&memory, CRect(0, 0, w, h), zoomed, view, TRUE);
+      state = drawing ? drawing->display : nullptr;
+      out->zoom_served = !options.zoom_anew && state && state->vec && state->lists_valid &&
+                         state->vec->recorded_view.width == recorded;
+    }
     memory.m_bPrinting = FALSE;
     ::SetViewportOrgEx(memory.m_hDC, 0, 0, nullptr);
     if (dwg->TakePrintedInPartNotice()) out->note = "printed only in part";

@@ -28,6 +28,13 @@ struct SnapshotOptions {
   bool print = false;
   // Every approximation of display generation off (the exact road), from the open on.
   bool exact = false;
+  // Above 1: the drawing is drawn at the view first, then zoomed in this many times about the
+  // view's middle as the program's zoom draws it (from the display lists the view recorded, where
+  // they serve such a view, else anew); the picture is the zoomed one. Not with first_paint.
+  double zoom = 1;
+  // With zoom: the zoomed view drawn anew from the drawing (the display lists let go first), as
+  // the program draws a zoom its lists do not serve.
+  bool zoom_anew = false;
   // How many times as fast as the machine's the clock runs that a pass keeps its looks at the
   // queue, its progress and its showings by: no picture may change with it.
   double clock_speed = 1.0;
@@ -39,6 +46,8 @@ struct SnapshotPicture {
   long ink = 0;              // pixels not of the paper's colour
   unsigned long open_ms = 0, draw_ms = 0;
   std::vector<std::string> boxes;  // texts of the message boxes answered
+  // With zoom: the zoomed view was replayed from the display lists the view recorded.
+  bool zoom_served = false;
   std::string note;                // what was not as asked (no paper space), or why the program did not start
   const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
 };

@@ -2,13 +2,14 @@
 // stands: SnapshotLauncher.cpp): a drawing as the program shows it, written as a PNG file, so that
 // what the program shows can be measured and compared (see Snapshot.h).
 //   vv_snapshot.exe FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint] [--print] [--exact]
-//                  [--clock SPEED]
+//                  [--clock SPEED] [--zoom Z]
 // --print draws the picture as the print road draws a page (a print copy of the drawing, the
 // print's pens and detail); --exact with every approximation of display generation off (the exact
 // road), to hold any picture against it. Without them the picture is drawn as the screen draws
 // it. --clock makes the clock a pass keeps time by run SPEED times as fast (as on a slower or
-// busier machine). --first-paint paints the view in a window of the size given. --print does not
-// go with --first-paint.
+// busier machine). --first-paint paints the view in a window of the size given. --zoom draws the
+// view, then the view zoomed in Z times about its middle as the program's zoom draws it (from the
+// display lists where they serve it). --print and --zoom do not go with --first-paint.
 // Prints "vv_snapshot: FILE open MS draw MS ink N boxes N" (then each box's text) and returns 0;
 // 1 for wrong arguments or when the program does not start (with the reason), 2 when the file is no drawing, 3
 // when the picture could not be made or written.
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
       options.exact = true;
     } else if (!std::strcmp(argv[i], "--clock") && i + 1 < argc) {
       bad = bad || std::sscanf(argv[++i], "%lf", &options.clock_speed) != 1 || !(options.clock_speed > 0);
+    } else if (!std::strcmp(argv[i], "--zoom") && i + 1 < argc) {
+      bad = bad || std::sscanf(argv[++i], "%lf", &options.zoom) != 1 || !(options.zoom >= 1 && options.zoom <= 64);
     } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
       bad = bad || std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2;
     } else if (!file) {
@@ -45,9 +48,9 @@ int main(int argc, char** argv) {
       bad = true;
     }
   }
-  if (bad || !file || !out || (options.print && options.first_paint) || options.width < 16 || options.height < 16 || options.width > 10000 ||
+  if (bad || !file || !out || ((options.print || options.zoom > 1) && options.first_paint) || options.width < 16 || options.height < 16 || options.width > 10000 ||
       options.height > 10000) {
-    std::fprintf(stderr, "usage: vv_snapshot FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint] [--print] [--exact]\n");
+    std::fprintf(stderr, "usage: vv_snapshot FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint] [--print] [--exact] [--clock SPEED] [--zoom Z]\n");
     return 1;
   }
   SnapshotPicture picture;

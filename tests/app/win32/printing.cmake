@@ -9,7 +9,7 @@ if(TARGET app_print_test)
   add_custom_command(TARGET app_print_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_print_test>)
   # The print jobs and the PDF folder are the machine's: one printing test program at a time.
-  set_tests_properties(app_print_test PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
+  set_tests_properties(app_print_test PROPERTIES RESOURCE_GROUPS "lanes:1,printer:1" TIMEOUT 900)
 endif()
 
 # Printing an A0 G4 sheet and the 300,000-entity drawing to the PDF printer: times and memory,

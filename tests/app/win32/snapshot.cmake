@@ -20,8 +20,9 @@ vv_add_test(app_snapshot_test
   LIBS app_snapshot
   WINDOWS_ONLY GUI)
 if(TARGET app_snapshot_test)
-  # About 80 s of drawing, and 580 s beside 40 busy loops: the time-out is for a program that hangs.
-  set_tests_properties(app_snapshot_test PROPERTIES TIMEOUT 900)
+  # About 80 s of drawing; beside 40 busy loops it passed 900 s with 14 of its 15 tests drawn (every
+  # shared drawing alone took 500 s). It begins early; the time-out is for a program that hangs.
+  set_tests_properties(app_snapshot_test PROPERTIES COST 200 TIMEOUT 1800)
   add_custom_command(TARGET app_snapshot_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_snapshot_test>)
 endif()
@@ -40,7 +41,7 @@ endif()
 vv_add_test(app_fast_roads_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
   LIBS app_snapshot
-  WINDOWS_ONLY GUI)
+  WINDOWS_ONLY GUI SHARDS 12 TIMEOUT 1800)
 if(TARGET app_fast_roads_program_test)
   add_custom_command(TARGET app_fast_roads_program_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_fast_roads_program_test>)
@@ -50,17 +51,24 @@ endif()
 vv_add_test(app_ordinary_drawings_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
   LIBS app_snapshot
-  WINDOWS_ONLY GUI)
+  WINDOWS_ONLY GUI SHARDS 20 TIMEOUT 1800)
 if(TARGET app_ordinary_drawings_program_test)
   target_compile_definitions(app_ordinary_drawings_program_test PRIVATE VV_ORDINARY_DRAWINGS=1)
   add_custom_command(TARGET app_ordinary_drawings_program_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_ordinary_drawings_program_test>)
 endif()
-# The two longest window tests begin first, so that no lane is left with one of them at the end.
-# Each draws its corpus many times over (about 250 s on a quiet machine); beside forty busy loops
-# that passed 600 s, so they are given half an hour.
-foreach(t app_fast_roads_program_test app_ordinary_drawings_program_test)
-  if(TEST ${t})
-    set_tests_properties(${t} PROPERTIES COST 300 TIMEOUT 1800)
-  endif()
+# The longest window tests, in shards of two classes or one ordinary drawing each: a program draws
+# its corpus many times over (about 250 s on a quiet machine), and beside forty busy loops, where a
+# test program gets about a twentieth of a processor, a whole program drew 5 of its 23 classes
+# (250-520 s each), or 1 of its 20 ordinary drawings (965 s), in half an hour. They begin first, so
+# that no lane is left with one of them at the end.
+foreach(program app_fast_roads_program_test:12 app_ordinary_drawings_program_test:20)
+  string(REPLACE ":" ";" program "${program}")
+  list(GET program 0 t)
+  list(GET program 1 shards)
+  foreach(i RANGE 1 ${shards})
+    if(TEST ${t}_${i})
+      set_tests_properties(${t}_${i} PROPERTIES COST 300)
+    endif()
+  endforeach()
 endforeach()

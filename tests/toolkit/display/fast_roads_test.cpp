@@ -15,8 +15,9 @@
 // once with the fast roads the program draws with: the extents pass over three times the
 // header's window on a device of 10,000 x 10,000 (recording display lists, as the screen does),
 // the paint of the extents found on a window of 1280 x 1024 and that view drawn anew (the lists
-// recorded again at the window, as a redraw does), the same in a window of 3840 x 3072 (maximised
-// on a screen of 4K), then, as a print copy does, an extents pass of its own and the print of
+// recorded again at the window, as a redraw does), each followed by zooms of 2, 3 and 8 about the
+// view's middle as the program zooms (the lists replayed where they serve, the view drawn anew
+// where they do not), the same in a window of 3840 x 3072 (maximised on a screen of 4K), then, as a print copy does, an extents pass of its own and the print of
 // what it found on 9,900 x 7,000. Per picture: neither road is too complex, both find the same
 // extents (to a pixel of the view), and both pictures hold the same ink, colour by colour. The
 // tolerance is one pixel: a pixel of ink is matched when ink of its colour lies on it or on one
@@ -255,9 +256,22 @@ constexpr int kLargeWidth = 3840, kLargeHeight = 3072;
 constexpr int kPrintWidth = 9900, kPrintHeight = 7000;
 constexpr int32_t kPassDevice = 10000;
 
+// Zooms in about the middle of the window, as the program's zoom shows them: the display lists
+// recorded at the view replayed, where they serve such a view, or the view drawn anew.
+constexpr double kZooms[] = {2, 3, 8};
+constexpr int kZoomCount = int(sizeof kZooms / sizeof kZooms[0]);
+
 struct Sized {
   Picture picture;
   Picture redrawn;        // the screen's: the view drawn anew from the drawing after the paint
+  // The window's of 1280 x 1024: zoomed in from the lists the paint replayed (those of the
+  // extents pass), and from the lists the redraw recorded at the window; whether the lists served
+  // each zoom; and on the exact road each zoom drawn anew, what the fast roads are held to where
+  // their lists do not serve it (a replay magnified and a pass drawn anew round apart, as a moire
+  // shows).
+  Picture zoomed[kZoomCount], zoomed_after_redraw[kZoomCount];
+  bool served[kZoomCount] = {}, served_after_redraw[kZoomCount] = {};
+  Picture zoomed_anew[kZoomCount], zoomed_after_redraw_anew[kZoomCount];
   DwgWindow window;       // the window the extents pass found, margin and all
   std::string stopped;    // the passes that ended at their bound ("too complex") or found nothing
 };
@@ -279,6 +293,15 @@ DwgHeaderBoxes boxes_of(const TkDrawing* d) {
     b.limmax[i] = h->limmax[i];
   }
   return b;
+}
+
+DwgWindow zoomed_window(const DwgWindow& w, double zoom) {
+  DwgWindow z = w;
+  z.width = w.width / zoom;
+  z.height = w.height / zoom;
+  z.x = w.x + (w.width - z.width) / 2;
+  z.y = w.y + (w.height - z.height) / 2;
+  return z;
 }
 
 void show_window(TkDrawing* d, const DwgWindow& w, int width, int height) {
@@ -347,6 +370,43 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
   show_window(d, out->window, width, height);
   regen_drawing(d);
   if (regen_too_complex()) out->stopped += " paint";
+  // The zooms from the lists the paint replayed (the program's zoom in after its first paint),
+  // each from the view itself, into the screen's bitmap.
+  const bool zooms = screen && width == kViewWidth;
+  auto blank = [&](Picture* p) {
+    p->width = width;
+    p->height = height;
+    p->ink.assign(size_t(width) * height, 0);
+    g_device.picture = p;
+  };
+  auto zoom_in = [&](Picture* zoomed, bool* served, Picture* anew, const char* name) {
+    for (int k = 0; k < kZoomCount; ++k) {
+      blank(&zoomed[k]);
+      vec_set_dots_unseen(d, 1);
+      show_window(d, zoomed_window(out->window, kZooms[k]), width, height);
+      // A view the lists do not serve lets them go.
+      served[k] = d->display->lists_valid != 0;
+      regen_drawing(d);
+      vec_set_dots_unseen(d, 0);
+      if (regen_too_complex()) out->stopped += std::string(" ") + name;
+      // Back at the view, as the program's zoom out, for the next zoom from it.
+      g_device.picture = nullptr;
+      show_window(d, out->window, width, height);
+      if (!served[k]) regen_drawing(d);
+    }
+    if (!tk_fast_roads.subpixel_cull)
+      for (int k = 0; k < kZoomCount; ++k) {
+        blank(&anew[k]);
+        tk_display_invalidate(d);
+        vec_set_dots_unseen(d, 1);
+        show_window(d, zoomed_window(out->window, kZooms[k]), width, height);
+        regen_drawing(d);
+        vec_set_dots_unseen(d, 0);
+      }
+    g_device.picture = nullptr;
+    show_window(d, out->window, width, height);
+  };
+  if (zooms) zoom_in(out->zoomed, out->served, out->zoomed_anew, "zoom");
   // As the program redraws the view when what it shows changed: the lists recorded anew at the
   // window, whose pixel the pass then knows, into the screen's bitmap, which draws no dot for a
   // line of no length going on from the last.
@@ -361,11 +421,17 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
     regen_drawing(d);
     vec_set_dots_unseen(d, 0);
     if (regen_too_complex()) out->stopped += " redraw";
+    if (zooms)
+      zoom_in(out->zoomed_after_redraw, out->served_after_redraw, out->zoomed_after_redraw_anew,
+              "zoom-after-redraw");
   }
   g_device.picture = nullptr;
   regen_on_paper = 0;
   tk_display_close(d);
 }
+
+// The zooms the fast roads' lists served, of those drawn, over the cases run (told at the end).
+int g_zooms_served = 0, g_zooms = 0;
 
 class RoadsFixture : public ::testing::Test {
  protected:
@@ -380,6 +446,7 @@ class RoadsFixture : public ::testing::Test {
     ResetTrueTypeFaceCache();
   }
   static void TearDownTestSuite() {
+    std::printf("zooms served from the fast roads' lists: %d of %d\n", g_zooms_served, g_zooms);
     tk_set_exact_road(false);
     FreeTrueTypeFaceCache();
     tk_shutdown();
@@ -486,18 +553,34 @@ void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, in
   // A reference that is missing is asked for on both roads.
   EXPECT_EQ(fast.not_opened, exact.not_opened);
 
-  const struct {
-    const char* size;
+  struct Compared {
+    std::string size;
     const Sized& exact;
     const Sized& fast;
     const Picture& exact_picture;
     const Picture& fast_picture;
-  } sizes[] = {
+  };
+  std::vector<Compared> sizes = {
       {"view 1280 x 1024", exact.view, fast.view, exact.view.picture, fast.view.picture},
       {"view redrawn", exact.view, fast.view, exact.view.redrawn, fast.view.redrawn},
       {"window 3840 x 3072", exact.large, fast.large, exact.large.picture, fast.large.picture},
       {"window 3840 x 3072 redrawn", exact.large, fast.large, exact.large.redrawn, fast.large.redrawn},
       {"print 9900 x 7000", exact.print, fast.print, exact.print.picture, fast.print.picture}};
+  // Each zoom against the exact road's: its replay where the fast roads' lists served the zoom,
+  // the exact road's pass drawn anew there where they did not.
+  for (int k = 0; k < kZoomCount; ++k) {
+    const std::string zoom = "zoomed " + std::to_string(int(kZooms[k])) + "x";
+    const bool paint = fast.view.served[k], redraw = fast.view.served_after_redraw[k];
+    if (paint) ++g_zooms_served;
+    if (redraw) ++g_zooms_served;
+    g_zooms += 2;
+    sizes.push_back({zoom + (paint ? " from the lists of the paint" : " anew after the paint"), exact.view,
+                     fast.view, paint ? exact.view.zoomed[k] : exact.view.zoomed_anew[k], fast.view.zoomed[k]});
+    sizes.push_back({zoom + (redraw ? " from the lists of the redraw" : " anew after the redraw"), exact.view,
+                     fast.view,
+                     redraw ? exact.view.zoomed_after_redraw[k] : exact.view.zoomed_after_redraw_anew[k],
+                     fast.view.zoomed_after_redraw[k]});
+  }
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.size);
     EXPECT_EQ(s.exact.stopped, "") << "the exact road's passes: too complex or nothing found";
@@ -516,7 +599,10 @@ void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, in
     // device takes whole and the same fill as triangles, a line and the dot of an insertion
     // under a pixel, round to different pixels along their edges, never further than one.
     const uint64_t ink = ink_of(s.exact_picture);
-    EXPECT_GT(ink, 0u);
+    // A zoom into the middle of the view may show none of the drawing's ink.
+    if (s.size.rfind("zoomed", 0) != 0) {
+      EXPECT_GT(ink, 0u);
+    }
     EXPECT_EQ(unmatched(s.exact_picture, s.fast_picture), 0u)
         << "pixels of the exact road's " << ink << " left out on the fast roads";
     EXPECT_EQ(unmatched(s.fast_picture, s.exact_picture), 0u)

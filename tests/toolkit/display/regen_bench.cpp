@@ -2,7 +2,9 @@
 // of 20 characters, 10,000 insertions of a 50-entity block, 100,000 hatches half solid and half a
 // two-line pattern of 4 to 40 edges, 50,000 leaders, 100,000 dimensions over 1,000 dimension
 // blocks of three lines, two filled arrowheads and a text) regenerated into a counting callback block,
-// whole and kind by kind; and one pattern hatch of 1,000 spans alone. Reports entities per second, the peak of the toolkit's own
+// whole and kind by kind; a field of 200,000 bolts of two colours under a pixel (single insertions,
+// with and without display lists);
+// and one pattern hatch of 1,000 spans alone. Reports entities per second, the peak of the toolkit's own
 // allocations while the kind's drawing is built and regenerated (counted through the host
 // allocator, so it is that kind's figure whatever ran before it in the process), and the
 // process's peak resident size (for one kind alone, run it alone with --benchmark_filter).
@@ -51,11 +53,17 @@ void counted_free(void* p) {
   std::free(p);
 }
 
-enum Kind { kLines, kArcs, kTexts, kInserts, kHatches, kLeaders, kDimensions, kAll };
+enum Kind { kLines, kArcs, kTexts, kInserts, kHatches, kLeaders, kDimensions, kAll, kBolts, kBoltsRecorded };
 const int64_t kCounts[] = {1000000, 100000, 100000, 10000, 100000, 50000, 100000};
 // The dimensions share this many blocks (a drawing's dimensions each have their own; the walk
 // through a block costs the same).
 constexpr int64_t kDimensionBlocks = 1000;
+
+// A field of sub-pixel bolts (kBolts: single insertions of a block of two colours, a pixel
+// under at the view), as a survey of fixings seen whole; not part of the whole drawing. Drawn
+// straight to the device, and (kBoltsRecorded) with the display lists recorded as the screen
+// records them.
+constexpr int64_t kBoltCount = 200000;
 
 // A blob of the bytes.
 TkBlob* blob_of(const std::vector<uint8_t>& bytes) {
@@ -275,9 +283,42 @@ Fixture build(Kind which) {
       f.entities += 7;
     }
   }
+  if (which == kBolts || which == kBoltsRecorded) {
+    // A bolt: a red circle with green centre lines across it, about half a pixel at the view.
+    TkBlockRecord b;
+    tk_init_block_record(&b);
+    std::strcpy(b.name, "BOLT");
+    tk_next_handle(d, nullptr, 0, &b.handle);
+    if (!tk_add_block(d, &b)) std::abort();
+    TkList* blist = tk_block_entity_list(d, &b.handle);
+    start(d, TK_CIRCLE, h, data);
+    h.colour = 1;
+    tk_data_put(&data, 24, 0.5);
+    add(d, blist, h, data);
+    for (int k = 0; k < 2; ++k) {
+      start(d, TK_LINE, h, data);
+      h.colour = 3;
+      tk_data_put(&data, 0, k ? 0.0 : -0.7);
+      tk_data_put(&data, 8, k ? -0.7 : 0.0);
+      tk_data_put(&data, 24, k ? 0.0 : 0.7);
+      tk_data_put(&data, 32, k ? 0.7 : 0.0);
+      add(d, blist, h, data);
+    }
+    for (int64_t i = 0; i < kBoltCount; ++i) {
+      start(d, TK_INSERT, h, data);
+      tk_data_put(&data, 8, std::fmod(i * 6.1803398875, span));
+      tk_data_put(&data, 16, std::fmod(i * 3.7719, span));
+      tk_data_put(&data, 32, 0.2);
+      tk_data_put(&data, 40, 0.2);
+      tk_data_put(&data, TK_INSERT_BLOCK, b.handle);
+      add(d, model, h, data);
+      f.entities += 4;
+    }
+  }
   d->header->extmin[0] = d->header->extmin[1] = 0;
   d->header->extmax[0] = d->header->extmax[1] = span;
   if (!tk_display_open(d, nullptr, 2000, 2000, nullptr)) std::abort();
+  if (which == kBoltsRecorded) tk_display_set_recording(d, 1);
   return f;
 }
 
@@ -287,6 +328,8 @@ void regen(benchmark::State& state, Kind which) {
   Fixture f = build(which);
   for (auto _ : state) {
     g_calls = 0;
+    // Drawn anew each time, as a redraw does, not replayed from the lists the last one recorded.
+    if (which == kBoltsRecorded) tk_display_invalidate(f.d);
     if (!regen_drawing(f.d)) state.SkipWithError("regeneration failed");
     benchmark::DoNotOptimize(g_calls);
   }
@@ -333,6 +376,8 @@ void BM_RegenArcs(benchmark::State& s) { regen(s, kArcs); }
 void BM_RegenTexts(benchmark::State& s) { regen(s, kTexts); }
 void BM_RegenInserts(benchmark::State& s) { regen(s, kInserts); }
 void BM_RegenWholeDrawing(benchmark::State& s) { regen(s, kAll); }
+void BM_RegenSubPixelBolts(benchmark::State& s) { regen(s, kBolts); }
+void BM_RegenSubPixelBoltsRecorded(benchmark::State& s) { regen(s, kBoltsRecorded); }
 
 BENCHMARK(BM_HatchPattern1000Spans)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegenLines)->Unit(benchmark::kMillisecond);
@@ -343,6 +388,8 @@ BENCHMARK(BM_RegenArcs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegenTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegenInserts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegenWholeDrawing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegenSubPixelBolts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegenSubPixelBoltsRecorded)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
