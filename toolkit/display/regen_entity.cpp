@@ -541,6 +541,8 @@ struct BlockMeasure {
   uint32_t changes = 0;
   Part own;   // entities on layers of their own
   Part zero;  // entities on layer "0", shown while the inserting layer is on
+  // The box of both parts, for the insertions whose layer shows layer "0"'s entities.
+  double both[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
   // The colour of the last entity shown: of those on their own layers, and of all.
   Pick last_own, last_all;
   // A text was bounded without its font: the box may be larger than what is drawn.
@@ -602,6 +604,7 @@ constexpr size_t kStampsKept = 256;
 // Lines the cells of one array may hand the device as their stamps.
 constexpr uint64_t kStampedLines = uint64_t(8) << 20;
 
+
 struct DrawingMeasures {
   uint32_t serial = 0;
   uint64_t signature = 0;
@@ -614,8 +617,10 @@ struct DrawingMeasures {
 };
 // Single insertions' stamps taken before their finds are weighed against them.
 constexpr uint64_t kSingleStampsTried = 64;
+
 // Of the single insertions passed over, one in so many still takes its stamp.
 constexpr uint64_t kSingleStampEvery = 16;
+
 std::unordered_map<const TkDrawing*, DrawingMeasures> g_measures;
 // The drawing whose layers were last compared with its measures' (after a forget, none).
 const TkDrawing* g_measures_checked = nullptr;
@@ -714,8 +719,34 @@ void array_cell(const double ins[3], const double scale[3], double rotation, dou
   cell[14] = ins[2];
 }
 
-// The box of `box` (6 values) through m into out (6 values), from its eight corners.
+// The box of `box` (6 values) through m into out (6 values): the box of its eight corners.
+// Every insertion the fast roads draw is measured so, and walking the corners cost several times
+// what the rest of an insertion's measure does. The least corner of a coordinate is the sum of
+// each term's lesser product, added in the order a point's transform adds them: as rounding
+// keeps the order of sums, that is the least corner's coordinate to the last bit (and the
+// greatest likewise). A term that is no number (an infinity times zero) is left out by the
+// corners' walk, which then takes the box.
 void box_through(const double box[6], const double m[16], double out[6]) {
+  bool numbers = true;
+  for (int j = 0; j < 3 && numbers; ++j) {
+    const double terms[3][2] = {{box[0] * m[j], box[3] * m[j]},
+                                {box[1] * m[4 + j], box[4] * m[4 + j]},
+                                {box[2] * m[8 + j], box[5] * m[8 + j]}};
+    double lo = 0, hi = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double a = terms[k][0], b = terms[k][1];
+      numbers = numbers && a == a && b == b;
+      const double less = a < b ? a : b, more = a < b ? b : a;
+      lo = k ? lo + less : less;
+      hi = k ? hi + more : more;
+    }
+    lo += m[12 + j];
+    hi += m[12 + j];
+    numbers = numbers && lo == lo && hi == hi;
+    out[j] = lo < 1e300 ? lo : 1e300;
+    out[j + 3] = hi > -1e300 ? hi : -1e300;
+  }
+  if (numbers) return;
   out[0] = out[1] = out[2] = 1e300;
   out[3] = out[4] = out[5] = -1e300;
   for (int k = 0; k < 8; ++k) {
@@ -1287,6 +1318,11 @@ const BlockMeasure* measure_block(Measuring& m, TkList* blist, int depth) {
     }
     ok = box_finite(box);
   }
+  std::memcpy(b.both, b.own.box, sizeof b.both);
+  if (b.zero.box[0] <= b.zero.box[3]) {
+    regen_box_add(b.both, b.zero.box[0], b.zero.box[1], b.zero.box[2]);
+    regen_box_add(b.both, b.zero.box[3], b.zero.box[4], b.zero.box[5]);
+  }
   b.state = ok ? 1 : 2;
   // A walk the pass's end cut short is done again in the next pass.
   if (cut) b.count = -1;
@@ -1304,12 +1340,8 @@ struct Shown {
 Shown shown_by(const BlockMeasure& b, const TkLayerRecord& insert_layer, int16_t colour,
                int16_t lineweight) {
   Shown s{};
-  std::memcpy(s.box, b.own.box, sizeof s.box);
   const bool zero_shown = insert_layer.color >= 0;
-  if (zero_shown && b.zero.box[0] <= b.zero.box[3]) {
-    regen_box_add(s.box, b.zero.box[0], b.zero.box[1], b.zero.box[2]);
-    regen_box_add(s.box, b.zero.box[3], b.zero.box[4], b.zero.box[5]);
-  }
+  std::memcpy(s.box, zero_shown ? b.both : b.own.box, sizeof s.box);
   const Pick last = zero_shown ? b.last_all : b.last_own;
   s.colour = last.by == kByValue ? last.value : last.by == kByBlock ? colour
              : last.by == kByInsertLayer ? insert_layer.color : int16_t(-1);
@@ -1328,9 +1360,17 @@ Shown shown_by(const BlockMeasure& b, const TkLayerRecord& insert_layer, int16_t
 // The block's measure for viewport v (exact or quick), kept with the drawing; null when the
 // block has none.
 const BlockMeasure* block_measure(TkDrawing* drawing, TkList* blist, int v, bool exact) {
+  DrawingMeasures& memo = measures_of(drawing);
+  // Most insertions find their block measured: without the record a measure reads layers into.
+  auto found = memo.blocks.find(MeasureKey{blist, v, exact});
+  if (found != memo.blocks.end()) {
+    const BlockMeasure& known = found->second;
+    if (known.state != 0 && known.count == blist->count && known.changes == blist->changes)
+      return known.state == 1 ? &known : nullptr;
+  }
   auto* scratch = static_cast<TkLayerRecord*>(mem_alloc(sizeof(TkLayerRecord)));
   if (!scratch) return nullptr;
-  Measuring m{drawing, &measures_of(drawing), v, exact, scratch};
+  Measuring m{drawing, &memo, v, exact, scratch};
   const BlockMeasure* b = measure_block(m, blist, 0);
   mem_free(scratch);
   return b;
@@ -1858,10 +1898,23 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         }
         // Row vectors: scale, then rotate, then move to the cell's place, then the entity's own
         // system. False when the cell stands at no place.
+        // The first cell is asked for again and again (its measure, its stamp's key, its
+        // walk): it is worked out once.
+        double origin[16];
+        int origin_known = -1;  // -1 not yet, else whether it stands at a place
         auto place_cell = [&](int32_t row, int32_t col, double cell[16]) {
+          if (row == 0 && col == 0 && origin_known >= 0) {
+            std::memcpy(cell, origin, sizeof origin);
+            return origin_known == 1;
+          }
           array_cell(ins, scale, rotation, col_space, row_space, row, col, cell);
           tk_matrix_multiply(cell, et, cell);
-          return matrix_finite(cell);
+          const bool placed = matrix_finite(cell);
+          if (row == 0 && col == 0) {
+            std::memcpy(origin, cell, sizeof origin);
+            origin_known = placed ? 1 : 0;
+          }
+          return placed;
         };
         // Every cell is work, charged as it is drawn: a grid of millions of cells ends at the
         // pass's bound, and says so. A cell at no place is not drawn but counted. The offsets
@@ -1928,14 +1981,22 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         bool shaped = tk_fast_roads.subpixel_cull && kind == TK_INSERT && !xref && !filtered && vend - vfirst == 1 &&
                       regen_viewport_served(v) && placed_rows > 0 && placed_cols > 0;
         const double* vm = r.state->viewports[v].matrix;
+        // The first cell's device matrix, once had: its first three rows are the linear part its
+        // box, its stamp's key and the cells' shapes share, its last its place on the device.
+        double origin_device[16];
+        bool origin_device_known = false;
         // The device box of a cell about its place, from the measure's box.
         auto cell_box = [&](const BlockMeasure* measure) {
           shown = shown_by(*measure, layer, colour, lineweight);
           if (shown.box[0] > shown.box[3]) return;
-          double shape[16], dev[16];
-          std::memcpy(shape, cell, sizeof shape);
-          shape[12] = shape[13] = shape[14] = 0;
-          tk_matrix_multiply(shape, vm, dev);
+          if (!origin_device_known) {
+            double first[16];
+            place_cell(0, 0, first);
+            tk_matrix_multiply(first, vm, origin_device);
+            origin_device_known = true;
+          }
+          double dev[16];
+          std::memcpy(dev, origin_device, sizeof dev);
           dev[12] = dev[13] = dev[14] = 0;
           box_through(shown.box, dev, cell0);
         };
@@ -1961,7 +2022,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         const bool empty = shaped && shown.box[0] > shown.box[3];
         if (shaped && !empty) {
           double lin[16];
-          tk_matrix_multiply(et, vm, lin);
+          if (placed_cols > 1 || placed_rows > 1) tk_matrix_multiply(et, vm, lin);
           if (placed_cols > 1) {
             const double c[2] = {col_space * cr, col_space * sr};
             du[0] = c[0] * lin[0] + c[1] * lin[4];
@@ -1986,8 +2047,12 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // The device place of the cell (row, col): false when it has none.
         auto device_place = [&](int32_t row, int32_t col, double out[2]) {
           double m[16], dev[16];
-          if (!place_cell(row, col, m)) return false;
-          tk_matrix_multiply(m, vm, dev);
+          if (row == 0 && col == 0 && origin_device_known) {
+            std::memcpy(dev, origin_device, sizeof dev);
+          } else {
+            if (!place_cell(row, col, m)) return false;
+            tk_matrix_multiply(m, vm, dev);
+          }
           out[0] = dev[12];
           out[1] = dev[13];
           return std::isfinite(out[0]) && std::isfinite(out[1]);

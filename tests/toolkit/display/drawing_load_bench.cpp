@@ -6,20 +6,32 @@
 // and the same with the drawing pass at the view of what the extents pass found drawn, as a
 // drawing opened to its extents is first shown. One iteration each: pair whole runs of two
 // builds (--benchmark_filter picks one row) and compare their processor time.
+// Besides, needing no named drawing: a site plan of 20,000 trees each at a rotation of its own
+// (the corpus's class), opened, shown and redrawn as the program does it, on the fast roads and
+// on the exact road, which the fast roads must cost no more than
+// (scripts/count-instructions.sh ANY BM_TreesTurnedFast, then BM_TreesTurnedExact).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "tests/toolkit/display/bench_start.h"
+#include "tests/toolkit/display/corpus_drawings.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/load.h"
+#include "toolkit/display/fast_roads.h"
 #include "toolkit/display/font.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/regen_kinds.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/read/readers.h"
+#include "vector/model/DwgFit.h"
 #include "vector/model/Tavelo.h"
 
 namespace {
@@ -147,8 +159,123 @@ void BM_OpenRecord(benchmark::State& state) {
   }
 }
 
+// The corpus's class written once to a file of its own, removed at the end of the process; ""
+// when it could not be written.
+std::string written_corpus_drawing(const char* name) {
+  static std::string path;
+  if (!path.empty()) return path;
+  for (const OrdinaryCase& c : kOrdinaryCorpus) {
+    if (std::string(c.name) != name) continue;
+    char dir[] = "/tmp/vv-bench-XXXXXX";
+    if (!mkdtemp(dir)) return "";
+    const std::string text = c.make(dir, 1.0);
+    const std::string file = std::string(dir) + "/drawing.dxf";
+    FILE* f = std::fopen(file.c_str(), "w");
+    if (!f) return "";
+    const bool written = std::fputs(text.c_str(), f) >= 0;
+    if (std::fclose(f) != 0 || !written) return "";
+    path = file;
+    static struct Remove {
+      ~Remove() {
+        std::remove(path.c_str());
+        rmdir(path.substr(0, path.rfind('/')).c_str());
+      }
+    } remove_at_exit;
+  }
+  return path;
+}
+
+// The view at the window, on a device of width x height.
+bool show_window(TkDrawing* d, const DwgWindow& w, int32_t width, int32_t height) {
+  TkViewDesc v;
+  if (!tk_display_get_view(d, &v)) return false;
+  v.target[0] = w.x + w.width / 2;
+  v.target[1] = w.y + w.height / 2;
+  v.width = w.width;
+  v.height = w.height;
+  const int32_t rect[4] = {0, 0, width, height};
+  return tk_display_set_view(d, &v, rect) != 0;
+}
+
+// As the program opens and shows a drawing in a window of 1280 x 1024: a pass that records the
+// display lists and draws nothing over three times the start window (the header's extents) on
+// its 10,000-unit display square, what is under a pixel of the window taken as such, again over
+// what it found when the start window was a guess; the first paint of the window of what it
+// found, with the program's margin; and a redraw of that window drawn anew from the drawing (as
+// after a change of layers, or the redraw the status bar offers).
+void open_and_show(benchmark::State& state, bool exact) {
+  if (!start_once()) state.SkipWithError("the toolkit did not start");
+  const std::string path = written_corpus_drawing("trees_turned");
+  if (path.empty()) state.SkipWithError("the drawing could not be written");
+  if (!start_once() || path.empty()) return;
+  constexpr int32_t kSquare = 10000, kWidth = 1280, kHeight = 1024;
+  tk_set_exact_road(exact);
+  for (auto _ : state) {
+    g_segments = 0;
+    TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
+    if (!d || !tk_display_open(d, nullptr, kSquare, kSquare, nullptr)) {
+      state.SkipWithError("the drawing did not open");
+      if (d) tk_close_drawing(d);
+      break;
+    }
+    tk_display_set_recording(d, 1);
+    DwgHeaderBoxes header{};
+    for (int i = 0; i < 2; ++i) {
+      header.extmin[i] = d->header->extmin[i];
+      header.extmax[i] = d->header->extmax[i];
+      header.pextmin[i] = d->header->pextmin[i];
+      header.pextmax[i] = d->header->pextmax[i];
+      header.limmin[i] = d->header->limmin[i];
+      header.limmax[i] = d->header->limmax[i];
+    }
+    DwgWindow start = StartWindow(header);
+    bool guessed = StartWindowIsGuess(header);
+    TkViewDesc full{};
+    bool found = false, done = true;
+    while (done) {
+      start.x -= start.width;
+      start.y -= start.height;
+      start.width *= 3;
+      start.height *= 3;
+      show_window(d, start, kSquare, kSquare);
+      vec_set_extents_pass(d, 1);
+      regen_summary_pixel = std::max(1.0, kSquare / (3.0 * kWidth));
+      done = regen_drawing(d) != 0;
+      regen_summary_pixel = 1.0;
+      vec_set_extents_pass(d, 0);
+      found = done && tk_display_full_view(d, &full) != 0;
+      if (!guessed || !found) break;
+      guessed = false;
+      double fw = 0, fh = 0;
+      tk_display_get_extents_size(d, &fw, &fh);
+      start = WindowOfView({{full.target[0], full.target[1]}, {full.width, full.height}}, fw, fh, false);
+    }
+    if (found) {
+      double dw = 0, dh = 0;
+      tk_display_get_extents_size(d, &dw, &dh);
+      const DwgViewBox box = {{full.target[0], full.target[1]}, {full.width, full.height}};
+      const DwgViewMode mode = d->header->tilemode ? kDwgModelExtents : kDwgPaperSpace;
+      const DwgWindow window = OpeningWindow(box, dw, dh, mode, header);
+      done = show_window(d, window, kWidth, kHeight) && regen_drawing(d);
+      tk_display_invalidate(d);
+      vec_set_dots_unseen(d, 1);
+      done = done && show_window(d, window, kWidth, kHeight) && regen_drawing(d);
+      vec_set_dots_unseen(d, 0);
+    }
+    if (!found || !done) state.SkipWithError("regeneration failed");
+    tk_close_drawing(d);
+  }
+  tk_set_exact_road(false);
+  state.counters["segments"] = double(g_segments);
+}
+
+void BM_TreesTurnedFast(benchmark::State& state) { open_and_show(state, false); }
+void BM_TreesTurnedExact(benchmark::State& state) { open_and_show(state, true); }
+
 }  // namespace
 
+BENCHMARK(BM_TreesTurnedFast)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TreesTurnedExact)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadRegen)->ArgName("at_extents")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
