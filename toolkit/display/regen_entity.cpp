@@ -603,7 +603,12 @@ struct StampKeyHash {
 constexpr size_t kStampsKept = 256;
 // Lines the cells of one array may hand the device as their stamps.
 constexpr uint64_t kStampedLines = uint64_t(8) << 20;
-
+// Single insertions' stamps taken before their finds are weighed against them.
+constexpr uint64_t kSingleStampsTried = 64;
+// Of the single insertions passed over, one in so many still takes its stamp at first, and one in
+// kSingleStampEveryMost at last.
+constexpr uint64_t kSingleStampEvery = 16;
+constexpr uint64_t kSingleStampEveryMost = 4096;
 
 struct DrawingMeasures {
   uint32_t serial = 0;
@@ -614,12 +619,10 @@ struct DrawingMeasures {
   // Single insertions: stamps taken for one, stamps one found already taken, and insertions
   // drawn on the exact road instead of taking theirs (see where a stamp is taken).
   uint64_t single_taken = 0, single_found = 0, single_passed = 0;
+  // Single insertions passed over before the next takes its stamp: doubled at each such take
+  // while finds stay few.
+  uint64_t single_every = kSingleStampEvery;
 };
-// Single insertions' stamps taken before their finds are weighed against them.
-constexpr uint64_t kSingleStampsTried = 64;
-
-// Of the single insertions passed over, one in so many still takes its stamp.
-constexpr uint64_t kSingleStampEvery = 16;
 
 std::unordered_map<const TkDrawing*, DrawingMeasures> g_measures;
 // The drawing whose layers were last compared with its measures' (after a forget, none).
@@ -2153,10 +2156,14 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         bool first_known = false;
         if (stamp_tried) {
           double first[16], dev[16];
-          // The cell at the array's start was placed above.
+          // The cell at the array's start was placed above, and its device matrix found for its
+          // box.
           if (row_span(0, &first_lo, &first_hi) &&
               (first_lo == 0 ? (std::memcpy(first, cell, sizeof first), true) : place_cell(0, first_lo, first))) {
-            tk_matrix_multiply(first, vm, dev);
+            if (first_lo == 0 && origin_device_known)
+              std::memcpy(dev, origin_device, sizeof dev);
+            else
+              tk_matrix_multiply(first, vm, dev);
             at0[0] = dev[12];
             at0[1] = dev[13];
             first_known = std::isfinite(at0[0]) && std::isfinite(at0[1]);
@@ -2191,15 +2198,24 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             // exact road. A single insertion takes one for the insertions like it that follow; a
             // drawing whose single insertions each stand at a turn or scale of their own (the trees
             // of a site plan, each at its own rotation) finds few of them again, and after many
-            // stamps taken and few found its single insertions are drawn on the exact road, one in
-            // kSingleStampEvery still taking its stamp should keys come again. Nor does one take a
+            // stamps taken and few found its single insertions are drawn on the exact road, one now
+            // and then still taking its stamp should keys come again (ever more seldom while none
+            // does, so that such a drawing costs what the exact road costs). Nor does one take a
             // stamp for itself alone once the drawing keeps as many as it may. Both roads draw the
             // same picture: only the work differs.
-            const bool take_single =
-                !single || (stamps.size() < kStampsKept &&
-                            (measures.single_taken < kSingleStampsTried ||
-                             measures.single_found * 2 >= measures.single_taken ||
-                             ++measures.single_passed % kSingleStampEvery == 0));
+            const bool worth_it = measures.single_taken < kSingleStampsTried ||
+                                  measures.single_found * 2 >= measures.single_taken;
+            if (worth_it) measures.single_every = kSingleStampEvery;
+            bool take_single = !single;
+            if (single && stamps.size() < kStampsKept) {
+              if (worth_it) {
+                take_single = true;
+              } else if (found == stamps.end() && ++measures.single_passed >= measures.single_every) {
+                take_single = true;
+                measures.single_passed = 0;
+                measures.single_every = std::min(2 * measures.single_every, kSingleStampEveryMost);
+              }
+            }
             if (found == stamps.end() && take_single) {
               if (single) ++measures.single_taken;
               // A drawing that keeps as many stamps as it may takes this one for this insertion

@@ -745,8 +745,8 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
       skipped += device_skipped;
       // Lines that share their pixels here need not share them at a closer view: the lists
       // recorded so serve no view magnified past this one (a zoom in draws the view anew).
-      if (device_skipped) vec_note_summary(1.0, 1.0);
       if (device_skipped) {
+        vec_note_summary(1.0, 1.0);
         size_t n = 0;
         for (size_t k = 0; k < chosen; ++k)
           if (g_played[k] != UINT32_MAX) g_played[n++] = g_played[k];
@@ -774,7 +774,6 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   const size_t plays = crowded_here ? g_played.size() : stamp.ops.size();
   for (size_t k = 0; k < plays; ++k) {
     const size_t i = crowded_here ? g_played[k] : k;
-    if (i == UINT32_MAX) continue;
     const RegenStampOp& op = stamp.ops[i];
     if (!op.live) continue;
     switch (op.kind) {
