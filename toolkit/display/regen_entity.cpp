@@ -601,8 +601,6 @@ struct StampKeyHash {
 };
 // Stamps kept of a drawing at once; an insertion past them takes its own.
 constexpr size_t kStampsKept = 256;
-// Lines the cells of one array may hand the device as their stamps.
-constexpr uint64_t kStampedLines = uint64_t(8) << 20;
 // Single insertions' stamps taken before their finds are weighed against them.
 constexpr uint64_t kSingleStampsTried = 64;
 // Of the single insertions passed over, one in so many still takes its stamp at first, and one in
@@ -1382,6 +1380,7 @@ const BlockMeasure* block_measure(TkDrawing* drawing, TkList* blist, int v, bool
 }  // namespace
 
 double regen_summary_pixel = 1.0;
+uint64_t regen_stamped_lines = uint64_t(8) << 20;
 
 void regen_summary_fill(TkDrawing* drawing, const double corners[4][3], int v) {
   if (v < 0 || v >= TK_MAX_VIEWPORTS) return;
@@ -2265,7 +2264,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // ordinary drawing (a million cells of circles under a pixel) keeps the summaries, as do
         // passes that only measure and cells under a clip boundary.
         const bool over_budget =
-            stamp && uint64_t(placed_rows) * uint64_t(placed_cols) * stamp->live_ops > kStampedLines;
+            stamp && uint64_t(placed_rows) * uint64_t(placed_cols) * stamp->live_ops > regen_stamped_lines;
         // A summary has one look, the block's last: cells that mix colours or weights are gathered
         // instead, each line going out once for the pixels it covers (see regen_stamp.h).
         std::unique_ptr<RegenStampGather> gather;
