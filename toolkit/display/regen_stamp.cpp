@@ -259,6 +259,24 @@ void move_points(const RegenStamp& stamp, const RegenStampOp& op, size_t count, 
   }
 }
 
+// As the exact road: a polygon whose moved points (in g_moved) all stand on one row or column is
+// no fill.
+bool no_area(int32_t count) {
+  bool same_x = true, same_y = true;
+  for (int32_t i = 1; i < count; ++i) {
+    same_x = same_x && g_moved[2 * size_t(i)] == g_moved[0];
+    same_y = same_y && g_moved[2 * size_t(i) + 1] == g_moved[1];
+  }
+  return count <= 1 || same_x || same_y;
+}
+
+// The points of a set of loops.
+size_t points_of(const int32_t* counts, int32_t loops) {
+  size_t total = 0;
+  for (int32_t k = 0; k < loops; ++k) total += size_t(counts[k]);
+  return total;
+}
+
 // A placement into a stamp being taken offers that stamp the fill's points as they were.
 void offer_points(const RegenStamp& stamp, const RegenStampOp& op, size_t count, double x, double y) {
   if (!op.exact_points) return;
@@ -707,9 +725,9 @@ void compact(RegenStampGather& g) {
   for (const RegenStampGathered& seen : g.items) {
     if (!seen.live) continue;
     RegenStampGathered item = seen;
-    size_t total = item.kind == kStampLoops ? 0 : 2 * size_t(item.count);
+    size_t total = 2 * size_t(item.count);
     if (item.kind == kStampLoops) {
-      for (int32_t k = 0; k < item.count; ++k) total += 2 * size_t(g.counts[item.counts_at + size_t(k)]);
+      total = 2 * points_of(&g.counts[item.counts_at], item.count);
       std::memmove(&g.counts[counts], &g.counts[item.counts_at], size_t(item.count) * sizeof(int32_t));
       item.counts_at = uint32_t(counts);
       counts += size_t(item.count);
@@ -931,19 +949,13 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
       }
       case kStampPolygon: {
         move_points(stamp, op, size_t(op.count), x, y, dx, dy);
-        bool same_x = true, same_y = true;
-        for (int32_t i = 1; i < op.count; ++i) {
-          same_x = same_x && g_moved[2 * size_t(i)] == g_moved[0];
-          same_y = same_y && g_moved[2 * size_t(i) + 1] == g_moved[1];
-        }
-        if (op.count <= 1 || same_x || same_y) break;
+        if (no_area(op.count)) break;
         gather_fill(drawing, g, kStampPolygon, colour, lineweight, size_t(op.count), nullptr, 0);
         break;
       }
       case kStampLoops: {
         const int32_t* counts = stamp.counts.data() + op.counts_at;
-        size_t total = 0;
-        for (int32_t i = 0; i < op.count; ++i) total += size_t(counts[i]);
+        const size_t total = points_of(counts, op.count);
         move_points(stamp, op, total, x, y, dx, dy);
         gather_fill(drawing, g, kStampLoops, colour, lineweight, total, counts, op.count);
         break;
@@ -1113,23 +1125,16 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
         break;
       case kStampPolygon: {
         move_points(stamp, op, size_t(op.count), x, y, dx, dy);
-        // As the exact road: a polygon whose points are all on one row or column is no fill.
-        bool same_x = true, same_y = true;
-        for (int32_t i = 1; i < op.count; ++i) {
-          same_x = same_x && g_moved[2 * size_t(i)] == g_moved[0];
-          same_y = same_y && g_moved[2 * size_t(i) + 1] == g_moved[1];
-        }
         // Into a stamp being taken it goes as it is: made whole elsewhere it may have an area.
         if (regen_stamp_capture) offer_points(stamp, op, size_t(op.count), x, y);
-        else if (op.count <= 1 || same_x || same_y) break;
+        else if (no_area(op.count)) break;
         const int16_t range[2] = {0, int16_t(op.count - 1)};
         if (cb->fill_polygon) cb->fill_polygon(range, g_moved.data(), user);
         break;
       }
       case kStampLoops: {
         const int32_t* counts = stamp.counts.data() + op.counts_at;
-        size_t total = 0;
-        for (int32_t k = 0; k < op.count; ++k) total += size_t(counts[k]);
+        const size_t total = points_of(counts, op.count);
         move_points(stamp, op, total, x, y, dx, dy);
         if (regen_stamp_capture) offer_points(stamp, op, total, x, y);
         if (cb->fill_loops) cb->fill_loops(g_moved.data(), counts, op.count, user);
