@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -673,20 +674,33 @@ TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
                {"Ctrl+F4", VK_F4, false, nullptr, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(program_.Start(small + ";/T"));
-    ASSERT_TRUE(WaitChildFrames(1));
-    HWND progress = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), kStatusBarProgress);
-    ASSERT_NE(progress, nullptr);
-    ShellClient client;
-    ASSERT_TRUE(client.Connect(program_.Main()));
-    SetForegroundWindow(program_.Main());
-    vvdrive::Settle(program_.Main());
-    client.Post("#OPENFILE#|" + big);
-    for (const DWORD start = GetTickCount(); !IsWindowVisible(progress); Sleep(2))
-      ASSERT_LT(GetTickCount() - start, 60000u) << "the open showed no progress";
-    Keys({{VK_CONTROL, true}, {c.key, true}, {c.key, false}, {VK_CONTROL, false}});
-    if (c.esc) Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
-    ASSERT_TRUE(IsWindowVisible(progress)) << "the open was over before the keys came: no test";
+    // On a busy machine this program may wait its turn between seeing the open's progress and
+    // handing over the keys, while the open ends: the keys then come after it and test nothing,
+    // and the case is tried again.
+    std::unique_ptr<ShellClient> shell;
+    bool during = false;
+    for (int attempt = 0; attempt < 4 && !during; ++attempt) {
+      ASSERT_TRUE(program_.Start(small + ";/T"));
+      ASSERT_TRUE(WaitChildFrames(1));
+      HWND progress = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), kStatusBarProgress);
+      ASSERT_NE(progress, nullptr);
+      shell = std::make_unique<ShellClient>();
+      ASSERT_TRUE(shell->Connect(program_.Main()));
+      SetForegroundWindow(program_.Main());
+      vvdrive::Settle(program_.Main());
+      shell->Post("#OPENFILE#|" + big);
+      for (const DWORD start = GetTickCount(); !IsWindowVisible(progress); Sleep(2))
+        ASSERT_LT(GetTickCount() - start, 60000u) << "the open showed no progress";
+      Keys({{VK_CONTROL, true}, {c.key, true}, {c.key, false}, {VK_CONTROL, false}});
+      if (c.esc) Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
+      during = IsWindowVisible(progress);
+      if (!during) {
+        shell.reset();
+        program_.Kill();
+      }
+    }
+    ASSERT_TRUE(during) << "the open was over before the keys came, four times over: no test";
+    ShellClient& client = *shell;
     if (!c.dialog) {
       ASSERT_TRUE(client.WaitAnswers(1, 120000));
       EXPECT_TRUE(WaitChildFrames(c.frames)) << "the shortcut did nothing";

@@ -619,9 +619,11 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
   if (info.data_offset >= b.size()) return false;
   const uint8_t* data = b.data() + info.data_offset;
   const size_t avail = b.size() - info.data_offset;
+  // The depths drawn; any other (0 bits a pixel takes no data at all) is refused before the
+  // picture's size is allocated.
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
   const bool palette = bits <= 8;
   if (palette && info.palette_size == 0) return false;
-  if (!palette && bits != 24) return false;
   // Nothing of the picture's size is allocated before its data is known to cover it. Stored rows
   // are rounded up to whole 4-byte groups, at every depth. Run-length rows may leave any part
   // out (end-of-line, delta and end codes), so there the data only bounds the picture loosely: a

@@ -237,6 +237,10 @@ extern double regen_summary_pixel;
 // boundary's; it draws the whole drawing however long that takes, and only a stop ends it (the
 // user's, or memory running out). Set by the application around such a pass.
 extern uint8_t regen_on_paper;
+// The lines the cells of one array may hand the device as their stamps, past which cells of
+// several colours are gathered and cells of one are summarised (8 Mi; tests lower it to take
+// those roads on drawings small enough for them).
+extern uint64_t regen_stamped_lines;
 // Fills the quadrilateral of device points (x, y; z unused) in viewport v.
 void regen_summary_fill(TkDrawing* drawing, const double corners[4][3], int v);
 // Cohen-Sutherland clipping of a 2D segment to (xmin, ymin, xmax, ymax); 1 kept, 0 rejected.

@@ -601,8 +601,6 @@ struct StampKeyHash {
 };
 // Stamps kept of a drawing at once; an insertion past them takes its own.
 constexpr size_t kStampsKept = 256;
-// Lines the cells of one array may hand the device as their stamps.
-constexpr uint64_t kStampedLines = uint64_t(8) << 20;
 // Single insertions' stamps taken before their finds are weighed against them.
 constexpr uint64_t kSingleStampsTried = 64;
 // Of the single insertions passed over, one in so many still takes its stamp at first, and one in
@@ -1382,6 +1380,7 @@ const BlockMeasure* block_measure(TkDrawing* drawing, TkList* blist, int v, bool
 }  // namespace
 
 double regen_summary_pixel = 1.0;
+uint64_t regen_stamped_lines = uint64_t(8) << 20;
 
 void regen_summary_fill(TkDrawing* drawing, const double corners[4][3], int v) {
   if (v < 0 || v >= TK_MAX_VIEWPORTS) return;
@@ -2265,9 +2264,13 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // ordinary drawing (a million cells of circles under a pixel) keeps the summaries, as do
         // passes that only measure and cells under a clip boundary.
         const bool over_budget =
-            stamp && uint64_t(placed_rows) * uint64_t(placed_cols) * stamp->live_ops > kStampedLines;
-        if (over_budget) stamp = nullptr;
-        const bool summarised = (tiny || dense || small) && (!stamp_tried || over_budget);
+            stamp && uint64_t(placed_rows) * uint64_t(placed_cols) * stamp->live_ops > regen_stamped_lines;
+        // A summary has one look, the block's last: cells that mix colours or weights are gathered
+        // instead, each line going out once for the pixels it covers (see regen_stamp.h).
+        std::unique_ptr<RegenStampGather> gather;
+        if (over_budget && !stamp->one_look && !regen_stamp_capture) gather.reset(new RegenStampGather);
+        if (over_budget && !gather) stamp = nullptr;
+        const bool summarised = (tiny || dense || small) && (!stamp_tried || (over_budget && !gather));
         const bool one_look = dense && stamp && stamp->one_look;
         const bool area = dense && (one_look || summarised);
         // What is drawn for the cells as a summary is drawn as the block's last shown entity
@@ -2328,7 +2331,11 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             for (int32_t col = lo; col <= hi && regen_continue && result; ++col) {
               double a[2];
               centre(at, anchor, col, a);
-              if (regen_stamp_place(drawing, *stamp, a[0], a[1], v)) continue;
+              if (gather ? regen_stamp_gather(drawing, *gather, *stamp, a[0], a[1], v)
+                         : regen_stamp_place(drawing, *stamp, a[0], a[1], v))
+                continue;
+              // What the cells before this one drew goes out before it.
+              if (gather) regen_stamp_gather_flush(drawing, *gather);
               if (!place_cell(row, col, cell)) {
                 ++unplaced;
                 continue;
@@ -2410,6 +2417,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
               result = 0;
           }
         }
+        // A pass stopped leaves what it gathered undrawn, as it leaves the cells after them.
+        if (gather && regen_continue) regen_stamp_gather_flush(drawing, *gather);
         r.cells_unplaced += unplaced;
         if (pushed) tk_clip_pop_xclip(r.state);
         r.state->inserting_layer = saved_inserting;

@@ -211,6 +211,8 @@ std::unordered_set<RegenStampLineKey, RegenStampLineKeyHash> g_seen;
 // handed over, by their pixels and look: a slot holds the placement's number when its line was.
 std::vector<uint32_t> g_played;
 std::vector<uint32_t> g_device_seen;
+// A gathered fill's points on the device.
+std::vector<int32_t> g_device_points;
 uint32_t g_placement = 0;
 // Phases of a stamp worth keeping the choice of, and op numbers kept for them all.
 constexpr size_t kPhases = 1 << 12;
@@ -255,6 +257,24 @@ void move_points(const RegenStamp& stamp, const RegenStampOp& op, size_t count, 
     g_moved[2 * i] = pts[2 * i] + dx;
     g_moved[2 * i + 1] = pts[2 * i + 1] + dy;
   }
+}
+
+// As the exact road: a polygon whose moved points (in g_moved) all stand on one row or column is
+// no fill.
+bool no_area(int32_t count) {
+  bool same_x = true, same_y = true;
+  for (int32_t i = 1; i < count; ++i) {
+    same_x = same_x && g_moved[2 * size_t(i)] == g_moved[0];
+    same_y = same_y && g_moved[2 * size_t(i) + 1] == g_moved[1];
+  }
+  return count <= 1 || same_x || same_y;
+}
+
+// The points of a set of loops.
+size_t points_of(const int32_t* counts, int32_t loops) {
+  size_t total = 0;
+  for (int32_t k = 0; k < loops; ++k) total += size_t(counts[k]);
+  return total;
 }
 
 // A placement into a stamp being taken offers that stamp the fill's points as they were.
@@ -619,7 +639,7 @@ void regen_stamp_end(RegenStamp* stamp) {
 
 namespace {
 
-bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v);
+bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v, RegenStampGather* gather);
 
 }  // namespace
 
@@ -627,16 +647,324 @@ bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, do
   // Scratch space that cannot grow ends the pass for want of memory, as any allocation of the pass
   // that fails does: what was drawn stands.
   try {
-    return place(drawing, stamp, x, y, v);
+    return place(drawing, stamp, x, y, v, nullptr);
   } catch (const std::bad_alloc&) {
     regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
     return true;
   }
 }
 
+bool regen_stamp_gather(TkDrawing* drawing, RegenStampGather& gather, const RegenStamp& stamp, double x,
+                        double y, int v) {
+  try {
+    return place(drawing, stamp, x, y, v, &gather);
+  } catch (const std::bad_alloc&) {
+    regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+    return true;
+  }
+}
+
+void regen_stamp_gather_flush(TkDrawing* drawing, RegenStampGather& gather) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  TkUserData user = drawing->user_data;
+  try {
+    for (const RegenStampGathered& item : gather.items) {
+      if (!item.live) continue;
+      if (item.colour != INT16_MIN) regen_set_color(drawing, item.colour);
+      if (item.lineweight != INT16_MIN) regen_set_lineweight(drawing, item.lineweight);
+      const int32_t* p = gather.points.data() + item.at;
+      if (item.kind == kStampLine) {
+        send_line(cb, user, p[0], p[1], p[2], p[3]);
+      } else if (item.kind == kStampPolygon) {
+        const int16_t range[2] = {0, int16_t(item.count - 1)};
+        if (cb->fill_polygon) cb->fill_polygon(range, p, user);
+      } else {
+        if (cb->fill_loops) cb->fill_loops(p, gather.counts.data() + item.counts_at, item.count, user);
+        cb->pen_x = cb->pen_y = kPenNowhere;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+  }
+  for (uint32_t slot : gather.used) gather.keys[slot] = 0;
+  gather.used.clear();
+  gather.items.clear();
+  gather.points.clear();
+  gather.counts.clear();
+  gather.dead = 0;
+}
+
 namespace {
 
-bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v) {
+// Items a gather holds before those a later one covers are dropped from it, or (when few are)
+// what it holds goes out; its table has twice the slots.
+constexpr size_t kGatherItems = size_t(1) << 16;
+constexpr size_t kGatherSlots = 2 * kGatherItems;
+constexpr uint64_t kLineKey = uint64_t(1) << 62, kFillKey = uint64_t(1) << 63;
+
+// The slot of the key in the gather's table: its own, or the free one where it goes.
+size_t slot_of(const RegenStampGather& g, uint64_t key) {
+  uint64_t h = key * 0x9E3779B97F4A7C15ull;
+  size_t slot = size_t(h >> 43) & (kGatherSlots - 1);
+  while (g.keys[slot] && g.keys[slot] != key) slot = (slot + 1) & (kGatherSlots - 1);
+  return slot;
+}
+
+// The item `index` found again by its key from now on.
+void enter(RegenStampGather& g, size_t slot, uint64_t key, uint32_t index) {
+  if (!g.keys[slot]) {
+    g.keys[slot] = key;
+    g.used.push_back(uint32_t(slot));
+  }
+  g.last[slot] = index;
+}
+
+// Drops the items a later one covers, keeping the order of the rest, and enters the rest anew.
+void compact(RegenStampGather& g) {
+  size_t n = 0, points = 0, counts = 0;
+  for (const RegenStampGathered& seen : g.items) {
+    if (!seen.live) continue;
+    RegenStampGathered item = seen;
+    size_t total = 2 * size_t(item.count);
+    if (item.kind == kStampLoops) {
+      total = 2 * points_of(&g.counts[item.counts_at], item.count);
+      std::memmove(&g.counts[counts], &g.counts[item.counts_at], size_t(item.count) * sizeof(int32_t));
+      item.counts_at = uint32_t(counts);
+      counts += size_t(item.count);
+    }
+    std::memmove(&g.points[points], &g.points[item.at], total * sizeof(int32_t));
+    item.at = uint32_t(points);
+    points += total;
+    g.items[n++] = item;
+  }
+  g.items.resize(n);
+  g.points.resize(points);
+  g.counts.resize(counts);
+  for (uint32_t slot : g.used) g.keys[slot] = 0;
+  g.used.clear();
+  for (size_t i = 0; i < n; ++i)
+    if (g.items[i].key) enter(g, slot_of(g, g.items[i].key), g.items[i].key, uint32_t(i));
+  g.dead = 0;
+}
+
+// Room for another item: what a later one covers dropped, or what is held handed over.
+void make_room(TkDrawing* drawing, RegenStampGather& g) {
+  if (g.keys.empty()) {
+    g.keys.assign(kGatherSlots, 0);
+    g.last.assign(kGatherSlots, 0);
+  }
+  if (g.items.size() < kGatherItems) return;
+  if (g.dead * 2 >= g.items.size()) compact(g);
+  else regen_stamp_gather_flush(drawing, g);
+}
+
+// The look's number among the gather's (0xFFFF: too many to tell apart).
+uint64_t look_of(RegenStampGather& g, int16_t colour, int16_t lineweight) {
+  const std::pair<int16_t, int16_t> look{colour, lineweight};
+  for (size_t k = 0; k < g.looks.size(); ++k)
+    if (g.looks[k] == look) return k;
+  if (g.looks.size() >= 0xFFFF) return 0xFFFF;
+  g.looks.push_back(look);
+  return g.looks.size() - 1;
+}
+
+// A line of a placement as the gather tells it apart: the start of its pixels on the device (when
+// the lines go to the lists' recorder) or of the units that go there, the step to the end and the
+// look, in one number; 0 for a line too long or too far out for it (told apart from none: it
+// stays, which draws the same).
+uint64_t line_key(RegenStampGather& g, const int32_t ends[4], int16_t colour, int16_t lineweight, bool* mapped) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  int32_t at[4] = {ends[0], ends[1], ends[2], ends[3]};
+  *mapped = vec_device_point(cb, ends[0], ends[1], at) && vec_device_point(cb, ends[2], ends[3], at + 2);
+  const int64_t dx = int64_t(at[2]) - at[0], dy = int64_t(at[3]) - at[1];
+  const uint64_t look = look_of(g, colour, lineweight);
+  if (at[0] < INT16_MIN || at[0] > INT16_MAX || at[1] < INT16_MIN || at[1] > INT16_MAX || dx < -64 || dx >= 64 ||
+      dy < -64 || dy >= 64 || look >= 0xFFFF)
+    return 0;
+  return kLineKey | uint64_t(uint16_t(at[0])) << 46 | uint64_t(uint16_t(at[1])) << 30 | uint64_t(dx & 0x7F) << 23 |
+         uint64_t(dy & 0x7F) << 16 | look;
+}
+
+// A line of a placement into the gather, `ends` in the units it goes out in.
+void gather_line(TkDrawing* drawing, RegenStampGather& g, const int32_t ends[4], uint64_t key, bool mapped,
+                 int16_t colour, int16_t lineweight) {
+  make_room(drawing, g);
+  const uint32_t index = uint32_t(g.items.size());
+  if (key) {
+    const size_t slot = slot_of(g, key);
+    if (g.keys[slot]) {
+      RegenStampGathered& before = g.items[g.last[slot]];
+      before.live = false;
+      ++g.dead;
+      // Lines that share the device's pixels here need not share them at a closer view: the
+      // lists recorded so serve no view magnified past this one.
+      if (mapped && std::memcmp(&g.points[before.at], ends, 4 * sizeof(int32_t)) != 0) vec_note_summary(1.0, 1.0);
+    }
+    enter(g, slot, key, index);
+  }
+  g.items.push_back({key, kStampLine, true, colour, lineweight, 2, uint32_t(g.points.size()), 0});
+  g.points.insert(g.points.end(), ends, ends + 4);
+}
+
+// A fill of a placement into the gather (its points in g_moved; a set of loops with its counts).
+void gather_fill(TkDrawing* drawing, RegenStampGather& g, uint8_t kind, int16_t colour, int16_t lineweight,
+                 size_t total, const int32_t* counts, int32_t loops) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  make_room(drawing, g);
+  const int32_t count = kind == kStampLoops ? loops : int32_t(total);
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(uint64_t(kind) << 32 | uint64_t(uint16_t(colour)) << 16 | uint16_t(lineweight));
+  mix(uint64_t(uint32_t(count)));
+  for (int32_t k = 0; counts && k < loops; ++k) mix(uint64_t(uint32_t(counts[k])));
+  // Points that share their pixels share the fill's.
+  std::vector<int32_t>& device = g_device_points;
+  device.assign(g_moved.begin(), g_moved.begin() + std::ptrdiff_t(2 * total));
+  bool mapped = true;
+  for (size_t i = 0; i < total && mapped; ++i)
+    mapped = vec_device_point(cb, g_moved[2 * i], g_moved[2 * i + 1], &device[2 * i]);
+  if (!mapped) device.assign(g_moved.begin(), g_moved.begin() + std::ptrdiff_t(2 * total));
+  for (int32_t p : device) mix(uint64_t(uint32_t(p)));
+  const uint64_t key = kFillKey | (h & (kFillKey - 1));
+  const uint32_t index = uint32_t(g.items.size());
+  const size_t slot = slot_of(g, key);
+  if (g.keys[slot]) {
+    RegenStampGathered& before = g.items[g.last[slot]];
+    // The same hash of other points is another fill: both stay (the earlier no longer found).
+    bool same = before.kind == kind && before.colour == colour && before.lineweight == lineweight &&
+                before.count == count;
+    for (int32_t k = 0; same && counts && k < loops; ++k) same = g.counts[before.counts_at + size_t(k)] == counts[k];
+    for (size_t i = 0; same && i < total; ++i) {
+      int32_t p[2] = {g.points[before.at + 2 * i], g.points[before.at + 2 * i + 1]};
+      if (mapped) vec_device_point(cb, p[0], p[1], p);
+      same = p[0] == device[2 * i] && p[1] == device[2 * i + 1];
+    }
+    if (same) {
+      before.live = false;
+      ++g.dead;
+      if (mapped && std::memcmp(&g.points[before.at], g_moved.data(), 2 * total * sizeof(int32_t)) != 0)
+        vec_note_summary(1.0, 1.0);
+    }
+  }
+  enter(g, slot, key, index);
+  g.items.push_back({key, kind, true, colour, lineweight, count, uint32_t(g.points.size()), uint32_t(g.counts.size())});
+  g.points.insert(g.points.end(), g_moved.begin(), g_moved.begin() + std::ptrdiff_t(2 * total));
+  if (counts) g.counts.insert(g.counts.end(), counts, counts + loops);
+}
+
+// A placement's lines for the gather: where each goes out, how it is told apart, and whether a
+// later line of the same placement covers it.
+struct CellLine {
+  int32_t ends[4];
+  uint64_t key;
+  int16_t colour, lineweight;  // the state the line is drawn in
+  bool mapped, covered;
+};
+std::vector<CellLine> g_cell_lines;
+// The keys of a placement's lines met so far (open addressing, a slot in use when its mark is
+// the placement's).
+std::vector<uint64_t> g_cell_keys;
+std::vector<uint32_t> g_cell_marks;
+std::vector<uint32_t> g_cell_lasts;
+uint32_t g_cell_mark = 0;
+
+// The ops a placement at (x, y) plays, into the gather instead of to the device. The lines a
+// later line of the same cell covers are left out first, through a table of the cell's few keys,
+// so that the gather's own table sees only those the cell leaves standing.
+void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp, bool crowded_here, double x,
+                double y, int32_t dx, int32_t dy) {
+  const int32_t* pts = stamp.points.data();
+  const size_t plays = crowded_here ? g_played.size() : stamp.ops.size();
+  g_cell_lines.clear();
+  // A line is drawn in the colour and weight the ops before it set, as on the device.
+  int16_t colour = INT16_MIN, lineweight = INT16_MIN;
+  for (size_t k = 0; k < plays; ++k) {
+    const RegenStampOp& op = stamp.ops[crowded_here ? g_played[k] : k];
+    if (!op.live) continue;
+    if (op.kind == kStampColour) colour = op.value;
+    if (op.kind == kStampLineweight) lineweight = op.value;
+    if (op.kind != kStampPiece && op.kind != kStampLine) continue;
+    CellLine line{};
+    line.colour = colour;
+    line.lineweight = lineweight;
+    if (op.kind == kStampPiece) {
+      const double* e = &stamp.ends[op.at];
+      const double d[4] = {e[0] + x, e[1] + y, e[2] + x, e[3] + y};
+      // As send_line: a line past what the device's numbers hold does not go out.
+      if (!(std::fabs(d[0]) <= kPieceLimit && std::fabs(d[1]) <= kPieceLimit && std::fabs(d[2]) <= kPieceLimit &&
+            std::fabs(d[3]) <= kPieceLimit))
+        line.covered = true;
+      for (int i = 0; i < 4 && !line.covered; ++i) line.ends[i] = static_cast<int32_t>(d[i]);
+    } else {
+      const int32_t moved[4] = {pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy};
+      std::memcpy(line.ends, moved, sizeof moved);
+    }
+    if (!line.covered) line.key = line_key(g, line.ends, colour, lineweight, &line.mapped);
+    g_cell_lines.push_back(line);
+  }
+  size_t slots = 16;
+  while (slots < 2 * g_cell_lines.size()) slots *= 2;
+  if (g_cell_keys.size() < slots) {
+    g_cell_keys.assign(slots, 0);
+    g_cell_marks.assign(slots, 0);
+    g_cell_lasts.assign(slots, 0);
+  }
+  if (++g_cell_mark == 0) {
+    std::fill(g_cell_marks.begin(), g_cell_marks.end(), 0);
+    g_cell_mark = 1;
+  }
+  for (size_t i = g_cell_lines.size(); i-- > 0;) {
+    CellLine& line = g_cell_lines[i];
+    if (line.covered || !line.key) continue;
+    size_t slot = size_t((line.key * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+    while (g_cell_marks[slot] == g_cell_mark && g_cell_keys[slot] != line.key) slot = (slot + 1) & (slots - 1);
+    if (g_cell_marks[slot] == g_cell_mark) {
+      line.covered = true;
+      // Lines that share the device's pixels here need not share them at a closer view.
+      if (line.mapped && std::memcmp(line.ends, g_cell_lines[g_cell_lasts[slot]].ends, sizeof line.ends) != 0)
+        vec_note_summary(1.0, 1.0);
+      continue;
+    }
+    g_cell_marks[slot] = g_cell_mark;
+    g_cell_keys[slot] = line.key;
+    g_cell_lasts[slot] = uint32_t(i);
+  }
+  colour = lineweight = INT16_MIN;
+  size_t next_line = 0;
+  for (size_t k = 0; k < plays; ++k) {
+    const RegenStampOp& op = stamp.ops[crowded_here ? g_played[k] : k];
+    if (!op.live) continue;
+    switch (op.kind) {
+      case kStampColour:
+        colour = op.value;
+        break;
+      case kStampLineweight:
+        lineweight = op.value;
+        break;
+      case kStampPiece:
+      case kStampLine: {
+        const CellLine& line = g_cell_lines[next_line++];
+        if (!line.covered) gather_line(drawing, g, line.ends, line.key, line.mapped, line.colour, line.lineweight);
+        break;
+      }
+      case kStampPolygon: {
+        move_points(stamp, op, size_t(op.count), x, y, dx, dy);
+        if (no_area(op.count)) break;
+        gather_fill(drawing, g, kStampPolygon, colour, lineweight, size_t(op.count), nullptr, 0);
+        break;
+      }
+      case kStampLoops: {
+        const int32_t* counts = stamp.counts.data() + op.counts_at;
+        const size_t total = points_of(counts, op.count);
+        move_points(stamp, op, total, x, y, dx, dy);
+        gather_fill(drawing, g, kStampLoops, colour, lineweight, total, counts, op.count);
+        break;
+      }
+    }
+  }
+}
+
+bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v, RegenStampGather* gather) {
   if (stamp.failed) return false;
   const double mx = std::nearbyint(x - stamp.origin[0]), my = std::nearbyint(y - stamp.origin[1]);
   if (!(std::fabs(mx) < kOpenRect && std::fabs(my) < kOpenRect)) return false;
@@ -662,7 +990,7 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
                       vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
   const uint64_t span = uint64_t(std::abs(corner[1][0] - corner[0][0]) + 3) *
                         uint64_t(std::abs(corner[1][1] - corner[0][1]) + 3);
-  const bool crowded_here = !regen_stamp_capture && stamp.live_ops > 8 && stamp.live_ops > span;
+  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span;
   uint64_t work = stamp.live_ops;
   if (crowded_here) {
     // The lines that share the stamp's units at this phase (which share their pixels at every
@@ -770,6 +1098,10 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
     regen_widen_extents(stamp.extents[0] + x, stamp.extents[1] + y);
     regen_widen_extents(stamp.extents[2] + x, stamp.extents[3] + y);
   }
+  if (gather) {
+    gather_ops(drawing, *gather, stamp, crowded_here, x, y, dx, dy);
+    return true;
+  }
   const int32_t* pts = stamp.points.data();
   const size_t plays = crowded_here ? g_played.size() : stamp.ops.size();
   for (size_t k = 0; k < plays; ++k) {
@@ -793,23 +1125,16 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
         break;
       case kStampPolygon: {
         move_points(stamp, op, size_t(op.count), x, y, dx, dy);
-        // As the exact road: a polygon whose points are all on one row or column is no fill.
-        bool same_x = true, same_y = true;
-        for (int32_t i = 1; i < op.count; ++i) {
-          same_x = same_x && g_moved[2 * size_t(i)] == g_moved[0];
-          same_y = same_y && g_moved[2 * size_t(i) + 1] == g_moved[1];
-        }
         // Into a stamp being taken it goes as it is: made whole elsewhere it may have an area.
         if (regen_stamp_capture) offer_points(stamp, op, size_t(op.count), x, y);
-        else if (op.count <= 1 || same_x || same_y) break;
+        else if (no_area(op.count)) break;
         const int16_t range[2] = {0, int16_t(op.count - 1)};
         if (cb->fill_polygon) cb->fill_polygon(range, g_moved.data(), user);
         break;
       }
       case kStampLoops: {
         const int32_t* counts = stamp.counts.data() + op.counts_at;
-        size_t total = 0;
-        for (int32_t k = 0; k < op.count; ++k) total += size_t(counts[k]);
+        const size_t total = points_of(counts, op.count);
         move_points(stamp, op, total, x, y, dx, dy);
         if (regen_stamp_capture) offer_points(stamp, op, total, x, y);
         if (cb->fill_loops) cb->fill_loops(g_moved.data(), counts, op.count, user);

@@ -51,7 +51,7 @@ endif()
 vv_add_test(app_ordinary_drawings_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
   LIBS app_snapshot
-  WINDOWS_ONLY GUI SHARDS 20 TIMEOUT 1800)
+  WINDOWS_ONLY GUI SHARDS 21 TIMEOUT 1800)
 if(TARGET app_ordinary_drawings_program_test)
   target_compile_definitions(app_ordinary_drawings_program_test PRIVATE VV_ORDINARY_DRAWINGS=1)
   add_custom_command(TARGET app_ordinary_drawings_program_test POST_BUILD
@@ -60,9 +60,9 @@ endif()
 # The longest window tests, in shards of two classes or one ordinary drawing each: a program draws
 # its corpus many times over (about 250 s on a quiet machine), and beside forty busy loops, where a
 # test program gets about a twentieth of a processor, a whole program drew 5 of its 23 classes
-# (250-520 s each), or 1 of its 20 ordinary drawings (965 s), in half an hour. They begin first, so
+# (250-520 s each), or 1 of its ordinary drawings (965 s), in half an hour. They begin first, so
 # that no lane is left with one of them at the end.
-foreach(program app_fast_roads_program_test:12 app_ordinary_drawings_program_test:20)
+foreach(program app_fast_roads_program_test:12 app_ordinary_drawings_program_test:21)
   string(REPLACE ":" ";" program "${program}")
   list(GET program 0 t)
   list(GET program 1 shards)

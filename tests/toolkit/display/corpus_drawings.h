@@ -1441,6 +1441,35 @@ const CorpusCase kCorpus[] = {
     {"stacked_zones", plain<stacked_zones>, false, 16, 0},
 };
 
+// Arrays of symbols of two colours with more cells than are worth handing the device line by
+// line: a screen of 460 x 460 holes a pixel or two across (a red circle, then a green cross over
+// its middle) and, beside it, a floor of 600 x 600 tiles closer than a pixel (a grey outline, then
+// a red corner square and a red ring), in a frame. The exact road leaves a red mesh with green,
+// and a grey floor with red; not one colour over each. At a share of its size each array keeps
+// that share of its cells, as large at the view.
+std::string two_colour_arrays(const std::string&, double share) {
+  DxfDrawing d;
+  d.extents = {-1, -1, 712, 461};
+  Dxf hole, tile;
+  circle(hole, "0", 0, 0, 0.3, 1);
+  line(hole, "0", -0.08, 0, 0.08, 0, 3);
+  line(hole, "0", 0, -0.08, 0, 0.08, 3);
+  line(tile, "0", 0, 0, 0.4, 0, 8);
+  line(tile, "0", 0.4, 0, 0.4, 0.4, 8);
+  line(tile, "0", 0.4, 0.4, 0, 0.4, 8);
+  line(tile, "0", 0, 0.4, 0, 0, 8);
+  solid_square(tile, "0", 0.02, 0.02, 0.06, 1);
+  circle(tile, "0", 0.3, 0.3, 0.05, 1);
+  d.blocks.push_back({"HOLE", hole});
+  d.blocks.push_back({"TILE", tile});
+  const double side = std::sqrt(share);
+  const int holes = std::max(1, int(460 * side)), tiles = std::max(1, int(600 * side));
+  insert(d.entities, "0", "HOLE", 0, 0, 1, 256, holes, holes, 1, 1);
+  insert(d.entities, "0", "TILE", 470, 0, 1, 256, tiles, tiles, 0.4, 0.4);
+  frame(d.entities, "0", {-1, -1, 712, 461});
+  return d.text();
+}
+
 // The ordinary drawings: each class, the shares of its size the program's test draws it at and
 // the toolkit's own test (on its model of the device, under the sanitizers, which the whole of
 // most would hold for many minutes), and a colour whose ink the exact road's view shows. The
@@ -1483,6 +1512,7 @@ const OrdinaryCase kOrdinaryCorpus[] = {
     {"many_trees", many_trees, 0.3, 0.05, 3},
     {"section_hatches", section_hatches, 1, 0.3, 5},
     {"text_block_sheet", text_block_sheet, 0.2, 0.02, 7},
+    {"two_colour_arrays", two_colour_arrays, 1, 0.02, 3},
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 // reference placed through a block, small blocks of heavy lines, a perforated plate, nested
 // arrays, HP-GL fills that share vertices with the fill before them, symbols whose parts have
 // colours of their own (single, in arrays, turned and mirrored), fields of parts at a pitch of a
-// pixel or two, a ceiling grid of tiles with fittings, and colours by block through nests
-// (corpus_drawings.h); and the ordinary drawings users saw drawn in part (an estate of house
+// pixel or two, a ceiling grid of tiles with fittings, colours by block through nests, and arrays
+// of two-colour symbols past the lines worth handing the device cell by cell (corpus_drawings.h); and the ordinary drawings users saw drawn in part (an estate of house
 // blocks, TrueType schedules, pattern-hatched parcels, symbols each at a rotation of its own, a
 // photo under lines, a long spline, fine linetypes and others), at the share of their size that
 // this test can draw under the sanitizers in its time.
@@ -624,6 +624,22 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsTest, ::testing::ValuesIn(kCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Arrays whose cells would hand the device more lines than are worth handing it cell by cell: cells
+// of one colour are summarised, cells of several gathered, each line going out once for the pixels
+// it covers, in every colour the cells mix. The arrays of two-colour symbols at a ninth of their
+// cells, with the bound on lines a ninth of the program's, so that they take that road here as
+// they do whole in the program.
+class GatheredArraysTest : public RoadsFixture {};
+
+TEST_F(GatheredArraysTest, DrawWhatTheExactRoadDraws) {
+  struct Bound {
+    uint64_t saved = regen_stamped_lines;
+    Bound() { regen_stamped_lines = saved / 9; }
+    ~Bound() { regen_stamped_lines = saved; }
+  } bound;
+  check_roads(two_colour_arrays(folder, 1.0 / 9), false, 3, 0);
+}
 
 #else
 

@@ -862,7 +862,8 @@ TEST(ImageHeader, ShortAndForeignHeadersGiveTheirStatus) {
 // A picture of a few hundred bytes may state millions of rows: stored rows must all be in the
 // data, and run-length rows at least roughly, before the picture's pixels are allocated (the
 // mere clearing of 64 million took seconds). Run-length pictures of a size their data can carry
-// still decode.
+// still decode. A depth the decoder does not draw is refused before its pixels are allocated too:
+// stored rows of 0 bits take no data at all.
 TEST(ImageDecode, StatedSizesBeyondTheDataAreRefusedBeforeAllocating) {
   const std::vector<uint8_t> small = bmp(8, 8, 8, grey_palette(4), [](int, int) { return 1u; });
   auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -871,13 +872,17 @@ TEST(ImageDecode, StatedSizesBeyondTheDataAreRefusedBeforeAllocating) {
   struct Case {
     const char* what;
     uint32_t width, height, compression;
+    uint16_t bits;
     bool decodes;
   };
   const Case cases[] = {
-      {"stored rows, 22 million of them", 3, 22216449, 0, false},
-      {"run-length rows, 22 million of them", 3, 22216449, 1, false},
-      {"run-length rows, 64 million pixels", 4096, 16384, 1, false},
-      {"run-length rows the data can carry", 256, 256, 1, true},
+      {"stored rows, 22 million of them", 3, 22216449, 0, 8, false},
+      {"run-length rows, 22 million of them", 3, 22216449, 1, 8, false},
+      {"run-length rows, 64 million pixels", 4096, 16384, 1, 8, false},
+      {"run-length rows the data can carry", 256, 256, 1, 8, true},
+      {"stored rows of 0 bits, 17920 x 10240", 17920, 10240, 0, 0, false},
+      {"stored rows of 2 bits", 8, 8, 0, 2, false},
+      {"stored rows of 16 bits", 8, 2, 0, 16, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -885,6 +890,7 @@ TEST(ImageDecode, StatedSizesBeyondTheDataAreRefusedBeforeAllocating) {
     put32(b, 18, c.width);
     put32(b, 22, c.height);
     put32(b, 30, c.compression);
+    b[28] = uint8_t(c.bits);
     TkBmpInfo info;
     image_read_bmp_header(b, &info);
     ASSERT_EQ(info.status, 0);

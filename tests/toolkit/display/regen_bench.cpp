@@ -3,7 +3,9 @@
 // two-line pattern of 4 to 40 edges, 50,000 leaders, 100,000 dimensions over 1,000 dimension
 // blocks of three lines, two filled arrowheads and a text) regenerated into a counting callback block,
 // whole and kind by kind; a field of 200,000 bolts of two colours under a pixel (single insertions,
-// with and without display lists);
+// with and without display lists); an array of 800 x 800 such bolts a pixel or two apart (more
+// lines than are handed the device cell by cell, with and without display lists, and on the exact
+// road, which the fast roads must not cost more than);
 // and one pattern hatch of 1,000 spans alone. Reports entities per second, the peak of the toolkit's own
 // allocations while the kind's drawing is built and regenerated (counted through the host
 // allocator, so it is that kind's figure whatever ran before it in the process), and the
@@ -29,6 +31,7 @@
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen.h"
 
 namespace {
@@ -53,7 +56,20 @@ void counted_free(void* p) {
   std::free(p);
 }
 
-enum Kind { kLines, kArcs, kTexts, kInserts, kHatches, kLeaders, kDimensions, kAll, kBolts, kBoltsRecorded };
+enum Kind {
+  kLines,
+  kArcs,
+  kTexts,
+  kInserts,
+  kHatches,
+  kLeaders,
+  kDimensions,
+  kAll,
+  kBolts,
+  kBoltsRecorded,
+  kBoltArray,
+  kBoltArrayRecorded
+};
 const int64_t kCounts[] = {1000000, 100000, 100000, 10000, 100000, 50000, 100000};
 // The dimensions share this many blocks (a drawing's dimensions each have their own; the walk
 // through a block costs the same).
@@ -64,6 +80,8 @@ constexpr int64_t kDimensionBlocks = 1000;
 // straight to the device, and (kBoltsRecorded) with the display lists recorded as the screen
 // records them.
 constexpr int64_t kBoltCount = 200000;
+// The array of bolts (kBoltArray, kBoltArrayRecorded): a bolt of a pixel and more a cell.
+constexpr int16_t kBoltArraySide = 800;
 
 // A blob of the bytes.
 TkBlob* blob_of(const std::vector<uint8_t>& bytes) {
@@ -283,7 +301,9 @@ Fixture build(Kind which) {
       f.entities += 7;
     }
   }
-  if (which == kBolts || which == kBoltsRecorded) {
+  const bool bolts = which == kBolts || which == kBoltsRecorded;
+  const bool array = which == kBoltArray || which == kBoltArrayRecorded;
+  if (bolts || array) {
     // A bolt: a red circle with green centre lines across it, about half a pixel at the view.
     TkBlockRecord b;
     tk_init_block_record(&b);
@@ -304,7 +324,19 @@ Fixture build(Kind which) {
       tk_data_put(&data, 32, k ? 0.7 : 0.0);
       add(d, blist, h, data);
     }
-    for (int64_t i = 0; i < kBoltCount; ++i) {
+    if (array) {
+      start(d, TK_INSERT, h, data);
+      tk_data_put(&data, 32, 0.5);
+      tk_data_put(&data, 40, 0.5);
+      tk_data_put(&data, 72, span / kBoltArraySide);
+      tk_data_put(&data, 64, span / kBoltArraySide);
+      tk_data_put<int16_t>(&data, 82, kBoltArraySide);
+      tk_data_put<int16_t>(&data, 80, kBoltArraySide);
+      tk_data_put(&data, TK_INSERT_BLOCK, b.handle);
+      add(d, model, h, data);
+      f.entities += 3 * int64_t(kBoltArraySide) * kBoltArraySide;
+    }
+    for (int64_t i = 0; bolts && i < kBoltCount; ++i) {
       start(d, TK_INSERT, h, data);
       tk_data_put(&data, 8, std::fmod(i * 6.1803398875, span));
       tk_data_put(&data, 16, std::fmod(i * 3.7719, span));
@@ -318,18 +350,19 @@ Fixture build(Kind which) {
   d->header->extmin[0] = d->header->extmin[1] = 0;
   d->header->extmax[0] = d->header->extmax[1] = span;
   if (!tk_display_open(d, nullptr, 2000, 2000, nullptr)) std::abort();
-  if (which == kBoltsRecorded) tk_display_set_recording(d, 1);
+  if (which == kBoltsRecorded || which == kBoltArrayRecorded) tk_display_set_recording(d, 1);
   return f;
 }
 
-void regen(benchmark::State& state, Kind which) {
+void regen(benchmark::State& state, Kind which, bool exact = false) {
+  tk_set_exact_road(exact);
   size_t before = g_live_bytes;
   g_peak_bytes = g_live_bytes;
   Fixture f = build(which);
   for (auto _ : state) {
     g_calls = 0;
     // Drawn anew each time, as a redraw does, not replayed from the lists the last one recorded.
-    if (which == kBoltsRecorded) tk_display_invalidate(f.d);
+    if (which == kBoltsRecorded || which == kBoltArrayRecorded) tk_display_invalidate(f.d);
     if (!regen_drawing(f.d)) state.SkipWithError("regeneration failed");
     benchmark::DoNotOptimize(g_calls);
   }
@@ -341,6 +374,7 @@ void regen(benchmark::State& state, Kind which) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["process_peak_MB"] = double(usage.ru_maxrss) / 1024.0;
   tk_close_drawing(f.d);
+  tk_set_exact_road(false);
 }
 
 // One pattern hatch of 1,000 spans: a diamond of diagonal 1,414 crossed by horizontal lines 1.414
@@ -378,6 +412,10 @@ void BM_RegenInserts(benchmark::State& s) { regen(s, kInserts); }
 void BM_RegenWholeDrawing(benchmark::State& s) { regen(s, kAll); }
 void BM_RegenSubPixelBolts(benchmark::State& s) { regen(s, kBolts); }
 void BM_RegenSubPixelBoltsRecorded(benchmark::State& s) { regen(s, kBoltsRecorded); }
+void BM_RegenBoltArray(benchmark::State& s) { regen(s, kBoltArray); }
+void BM_RegenBoltArrayRecorded(benchmark::State& s) { regen(s, kBoltArrayRecorded); }
+void BM_RegenBoltArrayExact(benchmark::State& s) { regen(s, kBoltArray, true); }
+void BM_RegenBoltArrayRecordedExact(benchmark::State& s) { regen(s, kBoltArrayRecorded, true); }
 
 BENCHMARK(BM_HatchPattern1000Spans)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegenLines)->Unit(benchmark::kMillisecond);
@@ -390,6 +428,10 @@ BENCHMARK(BM_RegenInserts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegenWholeDrawing)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RegenSubPixelBolts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RegenSubPixelBoltsRecorded)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegenBoltArray)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegenBoltArrayRecorded)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegenBoltArrayExact)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegenBoltArrayRecordedExact)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // vv_render_drawing: renders drawings into PNG files so a person can look at what display
 // generation makes of them. Test-only; native build.
-//   vv_render_drawing [--model|--paper] [--stats] [--size WxH] [--out DIR] FILE...
+//   vv_render_drawing [--model|--paper] [--stats] [--exact] [--size WxH] [--out DIR] FILE...
 // Each FILE.dwg/.dxf, or a Calcomp or HP-GL plot file (converted as the program converts it when
 // no drawing reader takes it), becomes DIR/FILE.png (DIR defaults to the current folder); the
 // drawing's own space is shown unless --model asks for model space or --paper for its current
@@ -9,6 +9,8 @@
 // drawing, DXF group 60, and rightly not drawn), and a last line "stats work N" with the units of
 // work the pass took (" too-complex" after it when it reached its bound), and when the pass left
 // out insertions nested too deep or cells at no place, "stats left-out too-deep N cells-unplaced M".
+// --exact draws with every approximation of display generation off, the picture the fast roads are
+// held to.
 // It draws as the program does where it can: the program's 256 colours (on white) and TrueType
 // text through the program's glyph outlines in the faces the program's test prefix has (DejaVu;
 // other faces in the built-in font, as there). What it does not draw as the program does: shape
@@ -29,6 +31,7 @@
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/load.h"
+#include "toolkit/display/fast_roads.h"
 #include "toolkit/display/font.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/regen_kinds.h"
@@ -124,6 +127,8 @@ int main(int argc, char** argv) {
       paper = true;
     } else if (!std::strcmp(argv[first], "--stats")) {
       stats = true;
+    } else if (!std::strcmp(argv[first], "--exact")) {
+      tk_set_exact_road(true);
     } else if (!std::strcmp(argv[first], "--size") && first + 1 < argc) {
       if (std::sscanf(argv[++first], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
           width > 10000 || height > 10000) {
@@ -133,12 +138,12 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[first], "--out") && first + 1 < argc) {
       out = argv[++first];
     } else {
-      std::fprintf(stderr, "usage: %s [--model|--paper] [--stats] [--size WxH] [--out DIR] FILE...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--model|--paper] [--stats] [--exact] [--size WxH] [--out DIR] FILE...\n", argv[0]);
       return 2;
     }
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: %s [--model|--paper] [--stats] [--size WxH] [--out DIR] FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--model|--paper] [--stats] [--exact] [--size WxH] [--out DIR] FILE...\n", argv[0]);
     return 2;
   }
   core_test::serve_init_data(core_test::builtin_init_data());
