@@ -101,12 +101,22 @@ void stamp_line(int32_t x, int32_t y, TkUserData) {
   }
 }
 
+// The points of a set of loops.
+size_t points_of(const int32_t* counts, int32_t loops) {
+  size_t total = 0;
+  for (int32_t k = 0; k < loops; ++k) total += size_t(counts[k]);
+  return total;
+}
+
 // The stamp's lines kept as they were go over to whole units (at the cell it was taken from),
-// and keep only the last of each.
+// and keep only the last of each. Fills keep their points as they were (a few of them against
+// thousands of lines): each cell still makes them whole where it stands, as the exact road does.
 void make_coarse(RegenStamp* s) {
   s->coarse = true;
   std::vector<RegenStampOp> ops;
   ops.swap(s->ops);
+  std::vector<double> ends;
+  ends.swap(s->ends);
   s->lines.clear();
   s->pieces.clear();
   s->live_ops = 0;
@@ -114,7 +124,7 @@ void make_coarse(RegenStamp* s) {
   for (const RegenStampOp& op : ops) {
     if (op.kind == kStampPiece) {
       if (!op.live) continue;
-      const double* e = &s->ends[op.at];
+      const double* e = &ends[op.at];
       add_line(s, int32_t(e[0] + s->origin[0]), int32_t(e[1] + s->origin[1]), int32_t(e[2] + s->origin[0]),
                int32_t(e[3] + s->origin[1]));
       continue;
@@ -122,12 +132,18 @@ void make_coarse(RegenStamp* s) {
     if (op.kind == kStampColour) s->colour = op.value;
     if (op.kind == kStampLineweight) s->lineweight = op.value;
     s->ops.push_back(op);
-    s->ops.back().exact_points = false;
+    RegenStampOp& kept = s->ops.back();
+    if (kept.exact_points) {
+      const size_t count =
+          kept.kind == kStampLoops ? points_of(&s->counts[kept.counts_at], kept.count) : size_t(kept.count);
+      kept.exact_at = uint32_t(s->ends.size());
+      s->ends.insert(s->ends.end(), ends.begin() + std::ptrdiff_t(op.exact_at),
+                     ends.begin() + std::ptrdiff_t(op.exact_at + 2 * count));
+    }
     if (op.live) ++s->live_ops;
   }
   s->colour = colour;
   s->lineweight = lineweight;
-  s->ends.clear();
 }
 
 void stamp_state(uint8_t kind, int16_t value) {
@@ -149,7 +165,7 @@ void stamp_lineweight(int16_t lineweight, TkUserData) { stamp_state(kStampLinewe
 // Keeps the fill's points as they were before they were made whole when the points offered last
 // are those: the op then refers to them in ends.
 void keep_exact_points(RegenStamp* s, RegenStampOp& op, const int32_t* points, size_t count) {
-  if (s->coarse || s->offered.size() < 2 * count) return;
+  if (s->offered.size() < 2 * count) return;
   const double* d = s->offered.data() + s->offered.size() - 2 * count;
   for (size_t i = 0; i < 2 * count; ++i)
     if (static_cast<int32_t>(d[i]) != points[i]) return;
@@ -268,13 +284,6 @@ bool no_area(int32_t count) {
     same_y = same_y && g_moved[2 * size_t(i) + 1] == g_moved[1];
   }
   return count <= 1 || same_x || same_y;
-}
-
-// The points of a set of loops.
-size_t points_of(const int32_t* counts, int32_t loops) {
-  size_t total = 0;
-  for (int32_t k = 0; k < loops; ++k) total += size_t(counts[k]);
-  return total;
 }
 
 // A placement into a stamp being taken offers that stamp the fill's points as they were.

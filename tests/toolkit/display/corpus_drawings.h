@@ -1401,6 +1401,28 @@ std::string text_block_sheet(const std::string&, double share) {
   return d.text();
 }
 
+// Symbols of many fine strokes with a small filled mark (400 short blue lines and a red solid in a
+// cell of a unit and a half, as a hatched fitting with its tag), 50 x 50 of them at a pitch of 3.37
+// units on a sheet of 10,000: a pixel or two each on paper, far more lines than their pixels tell
+// apart. Each cell fills its mark where it stands, as on the exact road; its lines are placed to
+// the nearest unit (up to a pixel and a pen's width off the exact road's on paper), so the class
+// is held to the exact road by its marks alone.
+std::string marked_dense_symbols() {
+  DxfDrawing d;
+  d.extents = {0, 0, 10000, 7000};
+  Dxf symbol;
+  Lcg random(7);
+  for (int i = 0; i < 400; ++i) {
+    const double x = random.in(0, 1.5), y = random.in(0, 1.5);
+    line(symbol, "0", x, y, x + random.in(-0.05, 0.05), y + random.in(-0.05, 0.05), 5);
+  }
+  solid_square(symbol, "0", 0.5, 0.5, 0.5, 1);
+  d.blocks.push_back({"SYM", symbol});
+  insert(d.entities, "0", "SYM", 100, 100, 1, 256, 50, 50, 3.37, 3.37);
+  frame(d.entities, "0", {0, 0, 10000, 7000});
+  return d.text();
+}
+
 struct CorpusCase {
   const char* name;
   std::string (*make)(const std::string& folder);

@@ -48,6 +48,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/toolkit/core/init_data_support.h"
@@ -494,16 +495,16 @@ class RoadsFixture : public ::testing::Test {
   std::string folder;
 };
 
-// Pixels of a's ink with no ink of the same colour in b at or beside them (one pixel either way,
-// diagonals included).
-uint64_t unmatched(const Picture& a, const Picture& b) {
+// Pixels of a's ink (of the colour `only`, when not 0) with no ink of the same colour in b at or
+// beside them (one pixel either way, diagonals included).
+uint64_t unmatched(const Picture& a, const Picture& b, uint8_t only = 0) {
   uint64_t n = 0;
   for (int y = 0; y < a.height; ++y) {
     if (std::memcmp(&a.ink[size_t(y) * a.width], &b.ink[size_t(y) * b.width], size_t(a.width)) == 0)
       continue;
     for (int x = 0; x < a.width; ++x) {
       const uint8_t c = a.ink[size_t(y) * a.width + x];
-      if (!c || b.ink[size_t(y) * b.width + x] == c) continue;
+      if (!c || (only && c != only) || b.ink[size_t(y) * b.width + x] == c) continue;
       bool near = false;
       for (int v = std::max(0, y - 1); v <= std::min(a.height - 1, y + 1) && !near; ++v)
         for (int u = std::max(0, x - 1); u <= std::min(a.width - 1, x + 1) && !near; ++u)
@@ -639,6 +640,33 @@ TEST_F(GatheredArraysTest, DrawWhatTheExactRoadDraws) {
     ~Bound() { regen_stamped_lines = saved; }
   } bound;
   check_roads(two_colour_arrays(folder, 1.0 / 9), false, 3, 0);
+}
+
+// Symbols of many fine strokes with a small filled mark, a pixel or two each on paper: their
+// stamps keep their lines in whole units, and each cell still fills its mark where it stands, as
+// the exact road does (the marks were moved by whole units, and left out where that took their
+// area). The lines, placed to the nearest unit, are not held here.
+class CoarseStampsTest : public RoadsFixture {};
+
+TEST_F(CoarseStampsTest, FillTheirMarksWhereTheExactRoadFillsThem) {
+  const std::string path = folder + "/drawing.dxf";
+  {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(marked_dense_symbols().c_str(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  Road exact, fast;
+  ASSERT_NO_FATAL_FAILURE(draw(path, false, true, &exact));
+  ASSERT_NO_FATAL_FAILURE(draw(path, false, false, &fast));
+  const uint8_t red = 1;
+  for (const auto& [size, e, f] : {std::tuple{"window 3840 x 3072", &exact.large.picture, &fast.large.picture},
+                                   std::tuple{"print 9900 x 7000", &exact.print.picture, &fast.print.picture}}) {
+    SCOPED_TRACE(size);
+    EXPECT_GT(ink_of(*e, red), 0u);
+    EXPECT_EQ(unmatched(*e, *f, red), 0u) << "marks of the exact road's left out on the fast roads";
+    EXPECT_EQ(unmatched(*f, *e, red), 0u) << "marks drawn on the fast roads beyond the exact road's";
+  }
 }
 
 #else
