@@ -1407,7 +1407,7 @@ std::string text_block_sheet(const std::string&, double share) {
 // apart. Each cell fills its mark where it stands, as on the exact road; its lines are placed to
 // the nearest unit (up to a pixel and a pen's width off the exact road's on paper), so the class
 // is held to the exact road by its marks alone.
-std::string marked_dense_symbols() {
+inline std::string marked_dense_symbols() {
   DxfDrawing d;
   d.extents = {0, 0, 10000, 7000};
   Dxf symbol;
