@@ -233,9 +233,11 @@ uint32_t g_placement = 0;
 // Phases of a stamp worth keeping the choice of, and op numbers kept for them all.
 constexpr size_t kPhases = 1 << 12;
 constexpr size_t kPhaseOps = 1 << 15;
-constexpr size_t kDeviceOps = 1 << 14;
+constexpr size_t kDeviceOps = 1 << 16;
 // Device lines of a placement told apart by a table rather than a hash up to this many slots.
 constexpr uint64_t kDeviceSlots = 1 << 16;
+// Units across or up of a placement whose pixels are mapped as a run rather than end by end.
+constexpr int32_t kDeviceRun = 256;
 
 // A line of a placement, as regen_output hands a piece to the device: a move only where the pen
 // is elsewhere; into the stamp being taken, when one is.
@@ -301,14 +303,15 @@ void add_break(std::vector<double>* breaks, double e) {
 }
 
 // What the phases of a stamp hang on, found once: the breaks of each line's ends kept as they
-// were, and of the rounding of whole-unit lines' moves (x - origin to the nearest); each op's look.
+// were, and of the rounding of whole-unit lines' moves (x - origin to the nearest); each line's
+// weight.
 void find_phases(const RegenStamp& stamp) {
   stamp.phases_known = true;
   stamp.phase_x.clear();
   stamp.phase_y.clear();
   bool whole_lines = false;
-  std::vector<std::pair<int32_t, int32_t>> seen_looks;
-  stamp.looks.assign(stamp.ops.size(), 0);
+  std::vector<int16_t> seen_weights;
+  stamp.weights.assign(stamp.ops.size(), 0);
   for (size_t i = 0; i < stamp.ops.size(); ++i) {
     const RegenStampOp& op = stamp.ops[i];
     if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
@@ -321,13 +324,12 @@ void find_phases(const RegenStamp& stamp) {
       add_break(&stamp.phase_y, e[1]);
       add_break(&stamp.phase_y, e[3]);
     }
-    const std::pair<int32_t, int32_t> look{op.value, op.weight};
     size_t k = 0;
-    while (k < seen_looks.size() && seen_looks[k] != look) ++k;
-    if (k == seen_looks.size() && k < 0xFFFF) seen_looks.push_back(look);
-    stamp.looks[i] = uint16_t(std::min<size_t>(k, 0xFFFE));
+    while (k < seen_weights.size() && seen_weights[k] != op.weight) ++k;
+    if (k == seen_weights.size()) seen_weights.push_back(op.weight);
+    stamp.weights[i] = uint16_t(k);
   }
-  stamp.look_count = uint16_t(seen_looks.size());
+  stamp.weight_count = uint16_t(seen_weights.size());
   if (whole_lines)
     for (int axis = 0; axis < 2; ++axis) {
       const double o = stamp.origin[axis] - std::floor(stamp.origin[axis]);
@@ -385,11 +387,8 @@ void play_all(const RegenStamp& stamp) {
 }
 
 // The ops a crowded placement at (x, y) plays, in the stamp's units, into g_played: kept for its
-// phase when the stamp keeps its phases; the phase's number (or SIZE_MAX when it is not kept).
-// Lines whose pixels the device's choose from next (device_next) are not chosen here, but by the
-// device's pixels alone (which line of no length a device leaves out hangs on those), and
-// g_played is left to the caller.
-size_t choose_for_phase(const RegenStamp& stamp, double x, double y, bool device_next) {
+// phase when the stamp keeps its phases.
+void choose_for_phase(const RegenStamp& stamp, double x, double y) {
   if (!stamp.phases_known) find_phases(stamp);
   const double fx = x - std::floor(x), fy = y - std::floor(y);
   const size_t ix = size_t(std::upper_bound(stamp.phase_x.begin(), stamp.phase_x.end(), fx) - stamp.phase_x.begin());
@@ -403,17 +402,14 @@ size_t choose_for_phase(const RegenStamp& stamp, double x, double y, bool device
     g_played.clear();
     for (const uint32_t* k = &stamp.phase_ops[size_t(stamp.phase_at[phase])]; *k != UINT32_MAX; ++k)
       g_played.push_back(*k);
-    return phase;
+    return;
   }
-  if (device_next) return phase < stamp.phase_at.size() ? phase : SIZE_MAX;
   choose_in_units(stamp, middle(stamp.phase_x, ix), middle(stamp.phase_y, iy));
   if (phase < stamp.phase_at.size() && stamp.phase_ops.size() + g_played.size() + 1 <= kPhaseOps) {
     stamp.phase_at[phase] = int32_t(stamp.phase_ops.size());
     stamp.phase_ops.insert(stamp.phase_ops.end(), g_played.begin(), g_played.end());
     stamp.phase_ops.push_back(UINT32_MAX);
-    return phase;
   }
-  return SIZE_MAX;
 }
 
 }  // namespace
@@ -973,6 +969,192 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
   }
 }
 
+// The device's pixels of a run of units across and up (from, count), as the recorder maps them.
+struct DeviceRuns {
+  bool on = false;
+  int32_t from[2], count[2];
+  int32_t at[2][kDeviceRun];
+};
+
+// The line ends of the stamp's lines kept as they were, across and up, sorted, each once.
+void sort_ends(const RegenStamp& stamp) {
+  stamp.ends_sorted = true;
+  for (int axis = 0; axis < 2; ++axis) stamp.sorted_ends[axis].clear();
+  for (const RegenStampOp& op : stamp.ops) {
+    if (!op.live) continue;
+    if (op.kind == kStampLine) {
+      // Lines in whole units move by the placement's nearest unit, not with the ends: the
+      // device's choice for them is made line by line.
+      for (int axis = 0; axis < 2; ++axis) stamp.sorted_ends[axis].clear();
+      stamp.whole_lines = true;
+      return;
+    }
+    if (op.kind != kStampPiece) continue;
+    const double* e = &stamp.ends[op.at];
+    for (int axis = 0; axis < 2; ++axis) {
+      stamp.sorted_ends[axis].push_back(e[axis]);
+      stamp.sorted_ends[axis].push_back(e[axis + 2]);
+    }
+  }
+  for (std::vector<double>& v : stamp.sorted_ends) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  }
+}
+
+// Edges of the device's pixels told apart in a pattern, across or up, and the ends a pattern
+// counts (a nine-bit number each).
+constexpr int kPatternEdges = 3;
+constexpr size_t kPatternEnds = 511;
+
+// The units of a placement's runs whose pixel is the next one (see vec_device_edges), and the way
+// the pixels run, across and up: from the recorder's mapping, or from the runs mapped.
+struct DeviceEdges {
+  int count[2];
+  int way[2];
+  int32_t at[2][kPatternEdges];
+};
+
+bool edges_of_runs(const DeviceRuns& runs, DeviceEdges* out) {
+  for (int axis = 0; axis < 2; ++axis) {
+    const int32_t* pixels = runs.at[axis];
+    int n = 0, way = 1;
+    for (int32_t i = 1; i < runs.count[axis]; ++i) {
+      const int32_t step = pixels[i] - pixels[i - 1];
+      if (!step) continue;
+      if ((step != 1 && step != -1) || (n && step != way) || n == kPatternEdges) return false;
+      way = step;
+      out->at[axis][n++] = runs.from[axis] + i;
+    }
+    out->count[axis] = n;
+    out->way[axis] = way;
+  }
+  return true;
+}
+
+// Where the device's pixel edges fall among the stamp's line ends at a placement at (x, y), in
+// one number: for each axis, which way the pixels run and, for each edge (a unit whose pixel is
+// the next one), how many of the sorted ends the placement puts before it. Two placements of the
+// same pattern put every end the same number of pixels on from the first, and so leave out the
+// same lines; false where the pattern does not hold that (too many ends, whole-unit lines, or
+// ends beyond the runs the edges were found in).
+bool device_pattern(const RegenStamp& stamp, double x, double y, const int32_t from[2], const int32_t count[2],
+                    const DeviceEdges& edges, uint64_t* out) {
+  if (!stamp.ends_sorted) sort_ends(stamp);
+  if (stamp.whole_lines) return false;
+  uint64_t pattern = 0;
+  const double at[2] = {x, y};
+  for (int axis = 0; axis < 2; ++axis) {
+    const std::vector<double>& ends = stamp.sorted_ends[axis];
+    if (ends.empty() || ends.size() > kPatternEnds) return false;
+    const double place = at[axis];
+    // As the lines are made whole where they are drawn.
+    auto unit = [place](double e) { return static_cast<int32_t>(e + place); };
+    if (unit(ends.front()) < from[axis] || unit(ends.back()) >= from[axis] + count[axis]) return false;
+    uint64_t part = 0;
+    for (int k = 0; k < edges.count[axis]; ++k) {
+      const int32_t edge = edges.at[axis][k];
+      // The ends whose unit comes before the edge (the units grow with the ends).
+      const size_t before = size_t(std::partition_point(ends.begin(), ends.end(),
+                                                        [&](double e) { return unit(e) < edge; }) -
+                                   ends.begin());
+      part = part << 9 | before;
+    }
+    part = part << 3 | uint64_t(edges.count[axis]) << 1 | (edges.way[axis] < 0 ? 1 : 0);
+    pattern = pattern << 32 | part;
+  }
+  *out = pattern;
+  return true;
+}
+
+// The device's choice for a crowded placement at (x, y), into g_played: every live op but the
+// lines whose pixels on the device a later line of the same weight draws again (it covers them,
+// whatever their colours). The lines left out.
+uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t dx, int32_t dy,
+                          const int32_t corner[2][2], const DeviceRuns& runs, bool patterned) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!stamp.phases_known) find_phases(stamp);
+  play_all(stamp);
+  const size_t chosen = g_played.size();
+  int64_t w = std::abs(corner[1][0] - corner[0][0]) + 1, h = std::abs(corner[1][1] - corner[0][1]) + 1;
+  int32_t low[2] = {std::min(corner[0][0], corner[1][0]), std::min(corner[0][1], corner[1][1])};
+  // A pattern's ends are all in the runs: their pixels there span no more than the runs'.
+  if (patterned)
+    for (int axis = 0; axis < 2; ++axis) {
+      const int32_t* p = runs.at[axis];
+      const int32_t a = p[0], b = p[runs.count[axis] - 1];
+      low[axis] = std::min(a, b);
+      (axis ? h : w) = std::abs(b - a) + 1;
+    }
+  const uint64_t weights = std::max<uint64_t>(stamp.weight_count, 1);
+  const uint64_t slots = uint64_t(w * h) * uint64_t(w * h) * weights;
+  const bool table = slots <= kDeviceSlots;
+  if (table) {
+    if (g_device_seen.size() < slots) g_device_seen.resize(kDeviceSlots, 0);
+    if (++g_placement == 0) {
+      std::fill(g_device_seen.begin(), g_device_seen.end(), 0);
+      g_placement = 1;
+    }
+  } else {
+    g_seen.clear();
+  }
+  auto to_device = [&](int32_t end[2]) {
+    const uint32_t ix = uint32_t(end[0] - runs.from[0]), iy = uint32_t(end[1] - runs.from[1]);
+    if (runs.on && ix < uint32_t(runs.count[0]) && iy < uint32_t(runs.count[1])) {
+      end[0] = runs.at[0][ix];
+      end[1] = runs.at[1][iy];
+    } else {
+      vec_device_point(cb, end[0], end[1], end);
+    }
+  };
+  uint64_t device_skipped = 0;
+  for (size_t k = chosen; k-- > 0;) {
+    const uint32_t i = g_played[k];
+    const RegenStampOp& op = stamp.ops[i];
+    if (op.kind != kStampPiece && op.kind != kStampLine) continue;
+    int32_t ends[2][2];
+    if (op.kind == kStampPiece) {
+      const double* e = &stamp.ends[op.at];
+      ends[0][0] = static_cast<int32_t>(e[0] + x);
+      ends[0][1] = static_cast<int32_t>(e[1] + y);
+      ends[1][0] = static_cast<int32_t>(e[2] + x);
+      ends[1][1] = static_cast<int32_t>(e[3] + y);
+    } else {
+      const int32_t* q = &stamp.points[op.at];
+      ends[0][0] = q[0] + dx;
+      ends[0][1] = q[1] + dy;
+      ends[1][0] = q[2] + dx;
+      ends[1][1] = q[3] + dy;
+    }
+    for (auto& end : ends) to_device(end);
+    bool covered;
+    if (table) {
+      const int64_t ex0 = ends[0][0] - low[0], ey0 = ends[0][1] - low[1];
+      const int64_t ex1 = ends[1][0] - low[0], ey1 = ends[1][1] - low[1];
+      if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h) {
+        covered = false;
+      } else {
+        const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * int64_t(weights) + stamp.weights[i]);
+        covered = g_device_seen[slot] == g_placement;
+        g_device_seen[slot] = g_placement;
+      }
+    } else {
+      covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], 0, op.weight}).second;
+    }
+    if (covered) {
+      g_played[k] = UINT32_MAX;
+      ++device_skipped;
+    }
+  }
+  if (device_skipped) {
+    size_t n = 0;
+    for (size_t k = 0; k < chosen; ++k)
+      if (g_played[k] != UINT32_MAX) g_played[n++] = g_played[k];
+    g_played.resize(n);
+  }
+  return device_skipped;
+}
+
 bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v, RegenStampGather* gather) {
   if (stamp.failed) return false;
   const double mx = std::nearbyint(x - stamp.origin[0]), my = std::nearbyint(y - stamp.origin[1]);
@@ -1003,97 +1185,56 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   uint64_t work = stamp.live_ops;
   if (crowded_here) {
     // The lines that share the stamp's units at this phase (which share their pixels at every
-    // view), chosen once a phase; or, when the lines go to the lists' recorder, those that share
-    // the device's pixels at this view, chosen once a phase and place among those pixels.
-    const size_t phase = choose_for_phase(stamp, x, y, mapped);
+    // view), chosen once a phase; or, when the lines go to the lists' recorder, those whose
+    // pixels a later line of the same weight covers at this view, chosen once for each way the
+    // device's pixel edges fall among the stamp's lines (see device_pattern).
+    if (!mapped) choose_for_phase(stamp, x, y);
     uint64_t skipped = mapped ? 0 : stamp.live_ops - g_played.size();
-    // The device's choice is the same wherever the placement stands at the same phase and the
-    // same place among the device's pixels: kept for those.
-    uint32_t residue[2] = {0, 0};
-    uint32_t edge[2];
-    const bool keyed = mapped && phase != SIZE_MAX &&
-                       vec_device_residue(cb, stamp.box[0] + dx - 2, stamp.box[1] + dy - 2, edge) &&
-                       vec_device_residue(cb, int32_t(std::floor(x)), int32_t(std::floor(y)), residue) &&
-                       residue[0] < 0x10000 && residue[1] < 0x10000;
-    const uint64_t device_key = uint64_t(phase) << 32 | uint64_t(residue[0]) << 16 | residue[1];
-    auto kept = keyed ? stamp.device_at.find(device_key) : stamp.device_at.end();
-    if (kept != stamp.device_at.end()) {
-      g_played.clear();
-      const uint32_t* k = &stamp.device_ops[kept->second];
-      for (; *k != UINT32_MAX; ++k) g_played.push_back(*k);
-      skipped = stamp.live_ops - g_played.size();
-      if (k[1]) vec_note_summary(1.0, 1.0);
-    } else if (mapped) {
-      play_all(stamp);
-      const size_t chosen = g_played.size();
-      const int64_t w = std::abs(corner[1][0] - corner[0][0]) + 1, h = std::abs(corner[1][1] - corner[0][1]) + 1;
-      const int32_t low[2] = {std::min(corner[0][0], corner[1][0]), std::min(corner[0][1], corner[1][1])};
-      const uint64_t slots = uint64_t(w * h) * uint64_t(w * h) * std::max<uint64_t>(stamp.look_count, 1);
-      const bool table = slots <= kDeviceSlots;
-      if (table) {
-        if (g_device_seen.size() < slots) g_device_seen.resize(kDeviceSlots, 0);
-        if (++g_placement == 0) {
-          std::fill(g_device_seen.begin(), g_device_seen.end(), 0);
-          g_placement = 1;
-        }
+    if (mapped) {
+      // The units the placement's lines can reach; where the device's pixel edges fall among
+      // them, found without mapping each (or, failing that, from all of them mapped).
+      DeviceRuns runs;
+      runs.from[0] = stamp.box[0] + dx - 2;
+      runs.from[1] = stamp.box[1] + dy - 2;
+      runs.count[0] = stamp.box[2] - stamp.box[0] + 5;
+      runs.count[1] = stamp.box[3] - stamp.box[1] + 5;
+      const bool fits = runs.count[0] <= kDeviceRun && runs.count[1] <= kDeviceRun;
+      auto map_runs = [&] {
+        runs.on = fits && vec_device_run(cb, 0, runs.from[0], runs.count[0], runs.at[0]) &&
+                  vec_device_run(cb, 1, runs.from[1], runs.count[1], runs.at[1]);
+      };
+      DeviceEdges edges;
+      bool told = true;
+      for (int axis = 0; axis < 2 && told; ++axis)
+        told = (edges.count[axis] = vec_device_edges(cb, axis, runs.from[axis], runs.count[axis], edges.at[axis],
+                                                     kPatternEdges, &edges.way[axis])) >= 0;
+      if (!told && fits) {
+        map_runs();
+        told = runs.on && edges_of_runs(runs, &edges);
+      }
+      uint64_t pattern = 0;
+      const bool patterned = fits && told && device_pattern(stamp, x, y, runs.from, runs.count, edges, &pattern);
+      auto kept = patterned ? stamp.device_at.find(pattern) : stamp.device_at.end();
+      if (kept != stamp.device_at.end()) {
+        g_played.clear();
+        const uint32_t* k = &stamp.device_ops[kept->second];
+        for (; *k != UINT32_MAX; ++k) g_played.push_back(*k);
+        skipped = stamp.live_ops - g_played.size();
+        if (k[1]) vec_note_summary(1.0, 1.0);
       } else {
-        g_seen.clear();
-      }
-      uint64_t device_skipped = 0;
-      for (size_t k = chosen; k-- > 0;) {
-        const uint32_t i = g_played[k];
-        const RegenStampOp& op = stamp.ops[i];
-        if (op.kind != kStampPiece && op.kind != kStampLine) continue;
-        int32_t ends[2][2];
-        if (op.kind == kStampPiece) {
-          const double* e = &stamp.ends[op.at];
-          ends[0][0] = static_cast<int32_t>(e[0] + x);
-          ends[0][1] = static_cast<int32_t>(e[1] + y);
-          ends[1][0] = static_cast<int32_t>(e[2] + x);
-          ends[1][1] = static_cast<int32_t>(e[3] + y);
-        } else {
-          const int32_t* q = &stamp.points[op.at];
-          ends[0][0] = q[0] + dx;
-          ends[0][1] = q[1] + dy;
-          ends[1][0] = q[2] + dx;
-          ends[1][1] = q[3] + dy;
+        if (!runs.on) map_runs();
+        const bool keep = patterned && runs.on;
+        const uint64_t device_skipped = choose_on_device(stamp, x, y, dx, dy, corner, runs, keep);
+        skipped += device_skipped;
+        // Lines that share their pixels here need not share them at a closer view: the lists
+        // recorded so serve no view magnified past this one (a zoom in draws the view anew).
+        if (device_skipped) vec_note_summary(1.0, 1.0);
+        if (keep && stamp.device_ops.size() + g_played.size() + 2 <= kDeviceOps) {
+          stamp.device_at.emplace(pattern, uint32_t(stamp.device_ops.size()));
+          stamp.device_ops.insert(stamp.device_ops.end(), g_played.begin(), g_played.end());
+          stamp.device_ops.push_back(UINT32_MAX);
+          stamp.device_ops.push_back(device_skipped ? 1 : 0);
         }
-        for (auto& end : ends) vec_device_point(cb, end[0], end[1], end);
-        bool covered;
-        if (table) {
-          const int64_t ex0 = ends[0][0] - low[0], ey0 = ends[0][1] - low[1];
-          const int64_t ex1 = ends[1][0] - low[0], ey1 = ends[1][1] - low[1];
-          if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h) {
-            covered = false;
-          } else {
-            const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * std::max<int64_t>(stamp.look_count, 1) +
-                                       stamp.looks[i]);
-            covered = g_device_seen[slot] == g_placement;
-            g_device_seen[slot] = g_placement;
-          }
-        } else {
-          covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], op.value, op.weight}).second;
-        }
-        if (covered) {
-          g_played[k] = UINT32_MAX;
-          ++device_skipped;
-        }
-      }
-      skipped += device_skipped;
-      // Lines that share their pixels here need not share them at a closer view: the lists
-      // recorded so serve no view magnified past this one (a zoom in draws the view anew).
-      if (device_skipped) {
-        vec_note_summary(1.0, 1.0);
-        size_t n = 0;
-        for (size_t k = 0; k < chosen; ++k)
-          if (g_played[k] != UINT32_MAX) g_played[n++] = g_played[k];
-        g_played.resize(n);
-      }
-      if (keyed && stamp.device_ops.size() + g_played.size() + 2 <= kDeviceOps) {
-        stamp.device_at.emplace(device_key, uint32_t(stamp.device_ops.size()));
-        stamp.device_ops.insert(stamp.device_ops.end(), g_played.begin(), g_played.end());
-        stamp.device_ops.push_back(UINT32_MAX);
-        stamp.device_ops.push_back(device_skipped ? 1 : 0);
       }
     }
     // Telling the lines apart is work too, though less than drawing them.

@@ -96,14 +96,19 @@ struct RegenStamp {
   mutable std::vector<double> phase_x, phase_y;
   mutable std::vector<int32_t> phase_at;
   mutable std::vector<uint32_t> phase_ops;
-  // Each op's look (its colour and lineweight as one small number), for the device's choice.
-  mutable std::vector<uint16_t> looks;
-  mutable uint16_t look_count = 0;
+  // Each line's weight as one small number, for the device's choice (a line covers an earlier
+  // one of any colour that it draws again on the same pixels in the same weight).
+  mutable std::vector<uint16_t> weights;
+  mutable uint16_t weight_count = 0;
   mutable bool phases_known = false;
-  // The same for the lines handed to the lists' recorder, those that share the device's pixels
-  // left out too: by the phase and where the placement stands among the device's pixels (see
-  // vec_device_residue), into device_ops, each list ended by UINT32_MAX and then by 1 when the
-  // device's pixels left a line out.
+  // The ends of its lines across and up, sorted, each once (see device_pattern in the source);
+  // none when it holds lines in whole units.
+  mutable std::vector<double> sorted_ends[2];
+  mutable bool ends_sorted = false, whole_lines = false;
+  // The device's choice for the lines handed to the lists' recorder, those that share the
+  // device's pixels left out too: by the pattern in which the device's pixel edges fall among
+  // the line ends, into device_ops, each list ended by UINT32_MAX and then by 1 when the device's
+  // pixels left a line out.
   mutable std::unordered_map<uint64_t, uint32_t> device_at;
   mutable std::vector<uint32_t> device_ops;
   // State of the capture under way, and what it replaced.
