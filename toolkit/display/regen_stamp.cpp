@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
 
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing.h"
@@ -21,8 +20,11 @@ enum : uint8_t { kStampPiece, kStampLine, kStampColour, kStampLineweight, kStamp
 // A stamp of more than this is not worth keeping: its cells are drawn on the exact road.
 constexpr size_t kStampOps = 1 << 16;
 constexpr size_t kStampPoints = 1 << 19;
-// Lines a stamp keeps as they were before it keeps them in whole units.
+// Lines a stamp keeps as they were before it keeps them in whole units (past this, blocks nested in
+// blocks whose lines would cost more to take and place one by one than the few units they cover).
 constexpr size_t kStampPieces = 1 << 13;
+// A crowded stamp's lines kept as they were up to this many.
+constexpr size_t kCrowdedPieces = 512;
 // Parts of a unit to which lines kept as they were are told apart.
 constexpr double kPieceGrain = 1024.0;
 // The largest coordinate a line may have: it goes out as a 32-bit integer (as on the exact road).
@@ -222,7 +224,41 @@ void stamp_quad(const TkImageRecord*, TkUserData) { regen_stamp_capture->failed 
 // lines of a crowded placement that a later one covers.
 std::vector<int32_t> g_moved;
 std::vector<uint8_t> g_skip;
-std::unordered_set<RegenStampLineKey, RegenStampLineKeyHash> g_seen;
+// Lines of one placement told apart: open addressing over a table kept from placement to
+// placement (a slot is in use when its mark is the placement's), not a node a line.
+class LineSet {
+ public:
+  void start(size_t lines) {
+    size_t slots = 16;
+    while (slots < 2 * lines) slots *= 2;
+    if (keys_.size() < slots) {
+      keys_.resize(slots);
+      marks_.assign(slots, 0);
+      mark_ = 0;
+    }
+    mask_ = slots - 1;
+    if (++mark_ == 0) {
+      std::fill(marks_.begin(), marks_.end(), 0);
+      mark_ = 1;
+    }
+  }
+  // False when the line is in the set already.
+  bool insert(const RegenStampLineKey& key) {
+    size_t slot = RegenStampLineKeyHash()(key) & mask_;
+    while (marks_[slot] == mark_ && !(keys_[slot] == key)) slot = (slot + 1) & mask_;
+    if (marks_[slot] == mark_) return false;
+    marks_[slot] = mark_;
+    keys_[slot] = key;
+    return true;
+  }
+
+ private:
+  std::vector<RegenStampLineKey> keys_;
+  std::vector<uint32_t> marks_;
+  uint32_t mark_ = 0;
+  size_t mask_ = 0;
+};
+LineSet g_seen;
 // The ops a crowded placement plays, and for lines of a few pixels the device's lines already
 // handed over, by their pixels and look: a slot holds the placement's number when its line was.
 std::vector<uint32_t> g_played;
@@ -350,7 +386,7 @@ void find_phases(const RegenStamp& stamp) {
 // placement (the parts of a unit of its place): wherever a cell of that phase stands, the same
 // lines share their units, and so share every pixel at any view.
 void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
-  g_seen.clear();
+  g_seen.start(stamp.live_ops);
   g_skip.assign(stamp.ops.size(), 0);
   const double o[2] = {stamp.origin[0] - std::floor(stamp.origin[0]), stamp.origin[1] - std::floor(stamp.origin[1])};
   const int32_t shift[2] = {int32_t(std::nearbyint(fx - o[0]) - std::floor(stamp.origin[0])),
@@ -372,7 +408,7 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
       ends[2] = q[2] + shift[0];
       ends[3] = q[3] + shift[1];
     }
-    if (!g_seen.insert({ends[0], ends[1], ends[2], ends[3], op.value, op.weight}).second) g_skip[i] = 1;
+    if (!g_seen.insert({ends[0], ends[1], ends[2], ends[3], op.value, op.weight})) g_skip[i] = 1;
   }
   g_played.clear();
   for (size_t i = 0; i < stamp.ops.size(); ++i)
@@ -564,7 +600,7 @@ namespace {
 
 // Many lines in a few units: more lines than whole-unit lines could tell apart.
 bool crowded(const RegenStamp& stamp) {
-  if (stamp.box[0] > stamp.box[2] || stamp.live_ops <= 64) return false;
+  if (stamp.box[0] > stamp.box[2]) return false;
   const uint64_t span = uint64_t(stamp.box[2] - stamp.box[0] + 3) * uint64_t(stamp.box[3] - stamp.box[1] + 3);
   return stamp.live_ops > 4 * span;
 }
@@ -623,9 +659,12 @@ void regen_stamp_end(RegenStamp* stamp) {
     return;
   }
   try {
-    // A crowded stamp (blocks nested in blocks under a pixel) keeps its lines in whole units,
-    // each once: placed to the nearest unit, it draws the few pixels it covers.
-    if (!stamp->coarse && crowded(*stamp)) make_coarse(stamp);
+    // A crowded stamp of many lines (blocks nested in blocks under a pixel) keeps them in whole
+    // units, each once: placed to the nearest unit, it draws the few pixels it covers, and a
+    // stamp that holds it as a piece takes a few lines rather than thousands. One of fewer lines
+    // (a symbol of a few hundred strokes) keeps them as they were, placed where the exact road
+    // places them.
+    if (!stamp->coarse && stamp->live_ops > kCrowdedPieces && crowded(*stamp)) make_coarse(stamp);
   } catch (const std::bad_alloc&) {
     out_of_memory(stamp);
     return;
@@ -1096,7 +1135,7 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
       g_placement = 1;
     }
   } else {
-    g_seen.clear();
+    g_seen.start(chosen);
   }
   auto to_device = [&](int32_t end[2]) {
     const uint32_t ix = uint32_t(end[0] - runs.from[0]), iy = uint32_t(end[1] - runs.from[1]);
@@ -1139,7 +1178,7 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
         g_device_seen[slot] = g_placement;
       }
     } else {
-      covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], 0, op.weight}).second;
+      covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], 0, op.weight});
     }
     if (covered) {
       g_played[k] = UINT32_MAX;
