@@ -41,6 +41,16 @@ void grow_box(int32_t box[4], int32_t x, int32_t y) {
   box[3] = std::max(box[3], y);
 }
 
+// Whether a line (ends a) that a later one covers may be left out when the line after it is b,
+// each as its ends go out. A device draws a line of no length as a dot where it begins a stroke
+// and draws nothing for it where it goes on from the line before (whose end a pen leaves
+// unpainted): left out, a line before one of no length would change which of the two that one
+// does, but for a line of no length at the same place, which leaves it as it was.
+bool may_leave_out(const int32_t a[4], const int32_t b[4]) {
+  if (b[0] != b[2] || b[1] != b[3]) return true;
+  return a[0] == a[2] && a[1] == a[3] && a[0] == b[0] && a[1] == b[1];
+}
+
 // Memory that fails while a stamp is taken ends the pass, told, as any failure of memory in a pass
 // does: the callbacks the toolkit's walk calls never throw (an exception through its walk would
 // leave what the walk holds behind), and the stamp, failed, is never placed.
@@ -70,6 +80,26 @@ void stamp_move(int32_t x, int32_t y, TkUserData) {
   s->pen_set = true;
 }
 
+// Whether the stamp's line at `index`, covered by a later one, may be left out, seen from the op
+// after it that draws (see may_leave_out): a line there that may be of no length where a cell is
+// placed keeps it, but for one of no length at the same place in whole units.
+bool may_leave_out_op(const RegenStamp* s, uint32_t index) {
+  const RegenStampOp& op = s->ops[index];
+  for (size_t k = size_t(index) + 1; k < s->ops.size(); ++k) {
+    const RegenStampOp& next = s->ops[k];
+    if (next.kind == kStampColour || next.kind == kStampLineweight) continue;
+    if (next.kind == kStampLine) {
+      const int32_t* b = &s->points[next.at];
+      if (op.kind != kStampLine) return b[0] != b[2] || b[1] != b[3];
+      return may_leave_out(&s->points[op.at], b);
+    }
+    if (next.kind != kStampPiece) return true;
+    const double* e = &s->ends[next.at];
+    return !(std::fabs(e[2] - e[0]) < 1 && std::fabs(e[3] - e[1]) < 1);
+  }
+  return true;
+}
+
 // A line in whole units. The same line in the same colour and weight drawn again later covers
 // every pixel this one does, whatever came between: only the later one is kept.
 void add_line(RegenStamp* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -78,8 +108,10 @@ void add_line(RegenStamp* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->lines.find(key);
   if (found != s->lines.end()) {
-    s->ops[found->second].live = false;
-    --s->live_ops;
+    if (may_leave_out_op(s, found->second)) {
+      s->ops[found->second].live = false;
+      --s->live_ops;
+    }
     found->second = index;
   } else {
     s->lines.emplace(key, index);
@@ -391,8 +423,12 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
   const double o[2] = {stamp.origin[0] - std::floor(stamp.origin[0]), stamp.origin[1] - std::floor(stamp.origin[1])};
   const int32_t shift[2] = {int32_t(std::nearbyint(fx - o[0]) - std::floor(stamp.origin[0])),
                             int32_t(std::nearbyint(fy - o[1]) - std::floor(stamp.origin[1]))};
+  // The line after the one looked at (a line that is covered has one).
+  int32_t next[4] = {0, 0, 1, 1};
   for (size_t i = stamp.ops.size(); i-- > 0;) {
     const RegenStampOp& op = stamp.ops[i];
+    // After a fill a line begins a stroke whatever came before it.
+    if (op.live && (op.kind == kStampPolygon || op.kind == kStampLoops)) next[0] = next[1] = 0, next[2] = next[3] = 1;
     if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
     int32_t ends[4];
     if (op.kind == kStampPiece) {
@@ -408,7 +444,9 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
       ends[2] = q[2] + shift[0];
       ends[3] = q[3] + shift[1];
     }
-    if (!g_seen.insert({ends[0], ends[1], ends[2], ends[3], op.value, op.weight})) g_skip[i] = 1;
+    if (!g_seen.insert({ends[0], ends[1], ends[2], ends[3], op.value, op.weight}) && may_leave_out(ends, next))
+      g_skip[i] = 1;
+    std::memcpy(next, ends, sizeof next);
   }
   g_played.clear();
   for (size_t i = 0; i < stamp.ops.size(); ++i)
@@ -498,8 +536,10 @@ void take_piece(RegenStamp* s, double x0, double y0, double x1, double y1) {
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->pieces.find(key);
   if (found != s->pieces.end()) {
-    s->ops[found->second].live = false;
-    --s->live_ops;
+    if (may_leave_out_op(s, found->second)) {
+      s->ops[found->second].live = false;
+      --s->live_ops;
+    }
     found->second = index;
   } else {
     s->pieces.emplace(key, index);
@@ -829,6 +869,25 @@ uint64_t line_key(RegenStampGather& g, const int32_t ends[4], int16_t colour, in
          uint64_t(dy & 0x7F) << 16 | look;
 }
 
+// A line of no length as the gather's item goes out (see may_leave_out): its key (when it has
+// one) steps nowhere.
+bool no_length(const RegenStampGather& g, const RegenStampGathered& item) {
+  if (item.kind != kStampLine) return false;
+  if (item.key) return ((item.key >> 16) & 0x3FFF) == 0;
+  const int32_t* p = &g.points[item.at];
+  return p[0] == p[2] && p[1] == p[3];
+}
+
+// Whether the gather's item at `index`, covered by a later one, may be left out, seen from the
+// item after it (see may_leave_out; after a fill a line begins a stroke whatever came before it).
+bool may_leave_out_item(const RegenStampGather& g, uint32_t index) {
+  if (size_t(index) + 1 >= g.items.size()) return true;
+  const RegenStampGathered& item = g.items[index];
+  const RegenStampGathered& next = g.items[index + 1];
+  if (!no_length(g, next)) return true;
+  return item.kind == kStampLine && item.key && next.key && no_length(g, item) && (item.key >> 16) == (next.key >> 16);
+}
+
 // A line of a placement into the gather, `ends` in the units it goes out in.
 void gather_line(TkDrawing* drawing, RegenStampGather& g, const int32_t ends[4], uint64_t key, bool mapped,
                  int16_t colour, int16_t lineweight) {
@@ -836,7 +895,7 @@ void gather_line(TkDrawing* drawing, RegenStampGather& g, const int32_t ends[4],
   const uint32_t index = uint32_t(g.items.size());
   if (key) {
     const size_t slot = slot_of(g, key);
-    if (g.keys[slot]) {
+    if (g.keys[slot] && may_leave_out_item(g, g.last[slot])) {
       RegenStampGathered& before = g.items[g.last[slot]];
       before.live = false;
       ++g.dead;
@@ -883,7 +942,7 @@ void gather_fill(TkDrawing* drawing, RegenStampGather& g, uint8_t kind, int16_t 
       if (mapped) vec_device_point(cb, p[0], p[1], p);
       same = p[0] == device[2 * i] && p[1] == device[2 * i + 1];
     }
-    if (same) {
+    if (same && may_leave_out_item(g, g.last[slot])) {
       before.live = false;
       ++g.dead;
       if (mapped && std::memcmp(&g.points[before.at], g_moved.data(), 2 * total * sizeof(int32_t)) != 0)
@@ -957,9 +1016,19 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
     std::fill(g_cell_marks.begin(), g_cell_marks.end(), 0);
     g_cell_mark = 1;
   }
+  // A line of no length as it goes out (see may_leave_out): its key (when it has one) steps
+  // nowhere.
+  auto no_length = [](const CellLine& l) {
+    return l.key ? ((l.key >> 16) & 0x3FFF) == 0 : l.ends[0] == l.ends[2] && l.ends[1] == l.ends[3];
+  };
+  const CellLine* after = nullptr;  // the line after the one looked at that goes out
   for (size_t i = g_cell_lines.size(); i-- > 0;) {
     CellLine& line = g_cell_lines[i];
+    const CellLine* next = after;
+    if (!line.covered) after = &line;
     if (line.covered || !line.key) continue;
+    if (next && no_length(*next) && !(no_length(line) && (line.key >> 16) == (next->key >> 16) && next->key))
+      continue;
     size_t slot = size_t((line.key * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
     while (g_cell_marks[slot] == g_cell_mark && g_cell_keys[slot] != line.key) slot = (slot + 1) & (slots - 1);
     if (g_cell_marks[slot] == g_cell_mark) {
@@ -1147,9 +1216,11 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
     }
   };
   uint64_t device_skipped = 0;
+  int32_t next[4] = {0, 0, 1, 1};  // the line after, on the device
   for (size_t k = chosen; k-- > 0;) {
     const uint32_t i = g_played[k];
     const RegenStampOp& op = stamp.ops[i];
+    if (op.kind == kStampPolygon || op.kind == kStampLoops) next[0] = next[1] = 0, next[2] = next[3] = 1;
     if (op.kind != kStampPiece && op.kind != kStampLine) continue;
     int32_t ends[2][2];
     if (op.kind == kStampPiece) {
@@ -1180,10 +1251,12 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
     } else {
       covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], 0, op.weight});
     }
-    if (covered) {
+    const int32_t here[4] = {ends[0][0], ends[0][1], ends[1][0], ends[1][1]};
+    if (covered && may_leave_out(here, next)) {
       g_played[k] = UINT32_MAX;
       ++device_skipped;
     }
+    std::memcpy(next, here, sizeof next);
   }
   if (device_skipped) {
     size_t n = 0;
