@@ -922,7 +922,7 @@ void gather_fill(TkDrawing* drawing, RegenStampGather& g, uint8_t kind, int16_t 
   for (int32_t k = 0; counts && k < loops; ++k) mix(uint64_t(uint32_t(counts[k])));
   // Points that share their pixels share the fill's.
   std::vector<int32_t>& device = g_device_points;
-  device.assign(g_moved.begin(), g_moved.begin() + std::ptrdiff_t(2 * total));
+  device.resize(2 * total);
   bool mapped = true;
   for (size_t i = 0; i < total && mapped; ++i)
     mapped = vec_device_point(cb, g_moved[2 * i], g_moved[2 * i + 1], &device[2 * i]);
