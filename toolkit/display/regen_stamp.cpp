@@ -372,14 +372,14 @@ void add_break(std::vector<double>* breaks, double e) {
 
 // What the phases of a stamp hang on, found once: the breaks of each line's ends kept as they
 // were, and of the rounding of whole-unit lines' moves (x - origin to the nearest); each line's
-// weight.
+// look.
 void find_phases(const RegenStamp& stamp) {
   stamp.phases_known = true;
   stamp.phase_x.clear();
   stamp.phase_y.clear();
   bool whole_lines = false;
-  std::vector<int16_t> seen_weights;
-  stamp.weights.assign(stamp.ops.size(), 0);
+  std::vector<std::pair<int16_t, int16_t>> seen_looks;
+  stamp.looks.assign(stamp.ops.size(), 0);
   for (size_t i = 0; i < stamp.ops.size(); ++i) {
     const RegenStampOp& op = stamp.ops[i];
     if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
@@ -393,11 +393,12 @@ void find_phases(const RegenStamp& stamp) {
       add_break(&stamp.phase_y, e[3]);
     }
     size_t k = 0;
-    while (k < seen_weights.size() && seen_weights[k] != op.weight) ++k;
-    if (k == seen_weights.size()) seen_weights.push_back(op.weight);
-    stamp.weights[i] = uint16_t(k);
+    const std::pair<int16_t, int16_t> look{op.value, op.weight};
+    while (k < seen_looks.size() && seen_looks[k] != look) ++k;
+    if (k == seen_looks.size() && k < 0xFFFF) seen_looks.push_back(look);
+    stamp.looks[i] = uint16_t(std::min<size_t>(k, 0xFFFE));
   }
-  stamp.weight_count = uint16_t(seen_weights.size());
+  stamp.look_count = uint16_t(seen_looks.size());
   if (whole_lines)
     for (int axis = 0; axis < 2; ++axis) {
       const double o = stamp.origin[axis] - std::floor(stamp.origin[axis]);
@@ -1176,8 +1177,7 @@ bool device_pattern(const RegenStamp& stamp, double x, double y, const int32_t f
 }
 
 // The device's choice for a crowded placement at (x, y), into g_played: every live op but the
-// lines whose pixels on the device a later line of the same weight draws again (it covers them,
-// whatever their colours). The lines left out.
+// lines whose pixels on the device a later line of the same look draws again. The lines left out.
 uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t dx, int32_t dy,
                           const int32_t corner[2][2], const DeviceRuns& runs, bool patterned) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
@@ -1194,8 +1194,8 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
       low[axis] = std::min(a, b);
       (axis ? h : w) = std::abs(b - a) + 1;
     }
-  const uint64_t weights = std::max<uint64_t>(stamp.weight_count, 1);
-  const uint64_t slots = uint64_t(w * h) * uint64_t(w * h) * weights;
+  const uint64_t looks = std::max<uint64_t>(stamp.look_count, 1);
+  const uint64_t slots = uint64_t(w * h) * uint64_t(w * h) * looks;
   const bool table = slots <= kDeviceSlots;
   if (table) {
     if (g_device_seen.size() < slots) g_device_seen.resize(kDeviceSlots, 0);
@@ -1244,12 +1244,12 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
       if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h) {
         covered = false;
       } else {
-        const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * int64_t(weights) + stamp.weights[i]);
+        const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * int64_t(looks) + stamp.looks[i]);
         covered = g_device_seen[slot] == g_placement;
         g_device_seen[slot] = g_placement;
       }
     } else {
-      covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], 0, op.weight});
+      covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], op.value, op.weight});
     }
     const int32_t here[4] = {ends[0][0], ends[0][1], ends[1][0], ends[1][1]};
     if (covered && may_leave_out(here, next)) {
@@ -1298,7 +1298,7 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   if (crowded_here) {
     // The lines that share the stamp's units at this phase (which share their pixels at every
     // view), chosen once a phase; or, when the lines go to the lists' recorder, those whose
-    // pixels a later line of the same weight covers at this view, chosen once for each way the
+    // pixels a later line of the same look covers at this view, chosen once for each way the
     // device's pixel edges fall among the stamp's lines (see device_pattern).
     if (!mapped) choose_for_phase(stamp, x, y);
     uint64_t skipped = mapped ? 0 : stamp.live_ops - g_played.size();

@@ -96,10 +96,9 @@ struct RegenStamp {
   mutable std::vector<double> phase_x, phase_y;
   mutable std::vector<int32_t> phase_at;
   mutable std::vector<uint32_t> phase_ops;
-  // Each line's weight as one small number, for the device's choice (a line covers an earlier
-  // one of any colour that it draws again on the same pixels in the same weight).
-  mutable std::vector<uint16_t> weights;
-  mutable uint16_t weight_count = 0;
+  // Each line's look (its colour and lineweight as one small number), for the device's choice.
+  mutable std::vector<uint16_t> looks;
+  mutable uint16_t look_count = 0;
   mutable bool phases_known = false;
   // The ends of its lines across and up, sorted, each once (see device_pattern in the source);
   // none when it holds lines in whole units.
