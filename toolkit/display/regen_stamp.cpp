@@ -1267,6 +1267,47 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
   return device_skipped;
 }
 
+// The device's choice kept for a pattern (see device_pattern): where it stands in device_ops, or
+// UINT32_MAX. The patterns are told apart in an open table of twice the slots kept, a slot's key
+// marked in its top bit (patterns use 62).
+constexpr uint64_t kPatternTaken = uint64_t(1) << 63;
+uint32_t kept_choice(const RegenStamp& stamp, uint64_t pattern) {
+  if (stamp.pattern_keys.empty()) return UINT32_MAX;
+  const size_t mask = stamp.pattern_keys.size() - 1;
+  const uint64_t key = pattern | kPatternTaken;
+  for (size_t slot = size_t((pattern * 0x9E3779B97F4A7C15ull) >> 32) & mask;; slot = (slot + 1) & mask) {
+    if (stamp.pattern_keys[slot] == key) return stamp.pattern_at[slot];
+    if (!stamp.pattern_keys[slot]) return UINT32_MAX;
+  }
+}
+
+// Keeps g_played as the device's choice for the pattern, while there is room.
+void keep_choice(const RegenStamp& stamp, uint64_t pattern, bool left_out) {
+  if (stamp.device_ops.size() + g_played.size() + 2 > kDeviceOps) return;
+  if (2 * (stamp.patterns + 1) > stamp.pattern_keys.size()) {
+    std::vector<uint64_t> keys(std::max<size_t>(64, 2 * stamp.pattern_keys.size()), 0);
+    std::vector<uint32_t> at(keys.size(), 0);
+    for (size_t i = 0; i < stamp.pattern_keys.size(); ++i) {
+      if (!stamp.pattern_keys[i]) continue;
+      size_t slot = size_t(((stamp.pattern_keys[i] & ~kPatternTaken) * 0x9E3779B97F4A7C15ull) >> 32) & (keys.size() - 1);
+      while (keys[slot]) slot = (slot + 1) & (keys.size() - 1);
+      keys[slot] = stamp.pattern_keys[i];
+      at[slot] = stamp.pattern_at[i];
+    }
+    stamp.pattern_keys.swap(keys);
+    stamp.pattern_at.swap(at);
+  }
+  const size_t mask = stamp.pattern_keys.size() - 1;
+  size_t slot = size_t((pattern * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  while (stamp.pattern_keys[slot]) slot = (slot + 1) & mask;
+  stamp.pattern_keys[slot] = pattern | kPatternTaken;
+  stamp.pattern_at[slot] = uint32_t(stamp.device_ops.size());
+  ++stamp.patterns;
+  stamp.device_ops.push_back(uint32_t(g_played.size()));
+  stamp.device_ops.insert(stamp.device_ops.end(), g_played.begin(), g_played.end());
+  stamp.device_ops.push_back(left_out ? 1 : 0);
+}
+
 bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v, RegenStampGather* gather) {
   if (stamp.failed) return false;
   const double mx = std::nearbyint(x - stamp.origin[0]), my = std::nearbyint(y - stamp.origin[1]);
@@ -1289,64 +1330,87 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   // do. (What the device is handed is then the same pixels, with fewer lines.)
   TkDisplayCallbacks* cb = tk_display_callbacks;
   int32_t corner[2][2] = {{stamp.box[0] + dx, stamp.box[1] + dy}, {stamp.box[2] + dx, stamp.box[3] + dy}};
-  const bool mapped = vec_device_point(cb, corner[0][0], corner[0][1], corner[0]) &&
-                      vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
-  const uint64_t span = uint64_t(std::abs(corner[1][0] - corner[0][0]) + 3) *
-                        uint64_t(std::abs(corner[1][1] - corner[0][1]) + 3);
+  // The units the placement's lines can reach, and where the device's pixel edges fall among
+  // them when the lines go to the lists' recorder (found without mapping each unit): the pixels
+  // its box spans, and for a crowded placement the choice of its lines.
+  DeviceRuns runs;
+  runs.from[0] = stamp.box[0] + dx - 2;
+  runs.from[1] = stamp.box[1] + dy - 2;
+  runs.count[0] = stamp.box[2] - stamp.box[0] + 5;
+  runs.count[1] = stamp.box[3] - stamp.box[1] + 5;
+  const bool fits = runs.count[0] <= kDeviceRun && runs.count[1] <= kDeviceRun;
+  DeviceEdges edges;
+  bool told = !regen_stamp_capture && !gather && stamp.live_ops > 8 && fits;
+  for (int axis = 0; axis < 2 && told; ++axis)
+    told = (edges.count[axis] = vec_device_edges(cb, axis, runs.from[axis], runs.count[axis], edges.at[axis],
+                                                 kPatternEdges, &edges.way[axis])) >= 0;
+  bool mapped = told, corners_mapped = false;
+  int64_t across[2];
+  if (told) {
+    // The box spans a pixel more for each edge inside it.
+    for (int axis = 0; axis < 2; ++axis) {
+      across[axis] = 0;
+      for (int k = 0; k < edges.count[axis]; ++k)
+        across[axis] += edges.at[axis][k] > corner[0][axis] && edges.at[axis][k] <= corner[1][axis];
+    }
+  } else {
+    mapped = corners_mapped = vec_device_point(cb, corner[0][0], corner[0][1], corner[0]) &&
+                              vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
+    across[0] = std::abs(corner[1][0] - corner[0][0]);
+    across[1] = std::abs(corner[1][1] - corner[0][1]);
+  }
+  const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
   const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span;
   uint64_t work = stamp.live_ops;
+  // The ops a crowded placement plays, in order: g_played, or a choice kept in the stamp.
+  const uint32_t* played = nullptr;
+  size_t plays = stamp.ops.size();
   if (crowded_here) {
     // The lines that share the stamp's units at this phase (which share their pixels at every
     // view), chosen once a phase; or, when the lines go to the lists' recorder, those whose
     // pixels a later line of the same look covers at this view, chosen once for each way the
     // device's pixel edges fall among the stamp's lines (see device_pattern).
     if (!mapped) choose_for_phase(stamp, x, y);
+    played = g_played.data();
+    plays = g_played.size();
     uint64_t skipped = mapped ? 0 : stamp.live_ops - g_played.size();
     if (mapped) {
-      // The units the placement's lines can reach; where the device's pixel edges fall among
-      // them, found without mapping each (or, failing that, from all of them mapped).
-      DeviceRuns runs;
-      runs.from[0] = stamp.box[0] + dx - 2;
-      runs.from[1] = stamp.box[1] + dy - 2;
-      runs.count[0] = stamp.box[2] - stamp.box[0] + 5;
-      runs.count[1] = stamp.box[3] - stamp.box[1] + 5;
-      const bool fits = runs.count[0] <= kDeviceRun && runs.count[1] <= kDeviceRun;
       auto map_runs = [&] {
         runs.on = fits && vec_device_run(cb, 0, runs.from[0], runs.count[0], runs.at[0]) &&
                   vec_device_run(cb, 1, runs.from[1], runs.count[1], runs.at[1]);
       };
-      DeviceEdges edges;
-      bool told = true;
-      for (int axis = 0; axis < 2 && told; ++axis)
-        told = (edges.count[axis] = vec_device_edges(cb, axis, runs.from[axis], runs.count[axis], edges.at[axis],
-                                                     kPatternEdges, &edges.way[axis])) >= 0;
       if (!told && fits) {
         map_runs();
         told = runs.on && edges_of_runs(runs, &edges);
       }
       uint64_t pattern = 0;
       const bool patterned = fits && told && device_pattern(stamp, x, y, runs.from, runs.count, edges, &pattern);
-      auto kept = patterned ? stamp.device_at.find(pattern) : stamp.device_at.end();
-      if (kept != stamp.device_at.end()) {
-        g_played.clear();
-        const uint32_t* k = &stamp.device_ops[kept->second];
-        for (; *k != UINT32_MAX; ++k) g_played.push_back(*k);
-        skipped = stamp.live_ops - g_played.size();
-        if (k[1]) vec_note_summary(1.0, 1.0);
+      const uint32_t at = patterned ? kept_choice(stamp, pattern) : UINT32_MAX;
+      if (at != UINT32_MAX) {
+        // Kept as the number of ops, the ops, and 1 when the device's pixels left a line out.
+        plays = stamp.device_ops[at];
+        played = &stamp.device_ops[at + 1];
+        skipped = stamp.live_ops - plays;
+        if (played[plays]) {
+          const uint64_t recording = vec_recording_serial();
+          if (stamp.summary_noted != recording || !recording) vec_note_summary(1.0, 1.0);
+          stamp.summary_noted = recording;
+        }
       } else {
         if (!runs.on) map_runs();
+        if (!corners_mapped) {
+          vec_device_point(cb, corner[0][0], corner[0][1], corner[0]);
+          vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
+        }
         const bool keep = patterned && runs.on;
         const uint64_t device_skipped = choose_on_device(stamp, x, y, dx, dy, corner, runs, keep);
         skipped += device_skipped;
         // Lines that share their pixels here need not share them at a closer view: the lists
         // recorded so serve no view magnified past this one (a zoom in draws the view anew).
         if (device_skipped) vec_note_summary(1.0, 1.0);
-        if (keep && stamp.device_ops.size() + g_played.size() + 2 <= kDeviceOps) {
-          stamp.device_at.emplace(pattern, uint32_t(stamp.device_ops.size()));
-          stamp.device_ops.insert(stamp.device_ops.end(), g_played.begin(), g_played.end());
-          stamp.device_ops.push_back(UINT32_MAX);
-          stamp.device_ops.push_back(device_skipped ? 1 : 0);
-        }
+        if (keep) keep_choice(stamp, pattern, device_skipped != 0);
+        played = g_played.data();
+        plays = g_played.size();
       }
     }
     // Telling the lines apart is work too, though less than drawing them.
@@ -1365,9 +1429,8 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
     return true;
   }
   const int32_t* pts = stamp.points.data();
-  const size_t plays = crowded_here ? g_played.size() : stamp.ops.size();
   for (size_t k = 0; k < plays; ++k) {
-    const size_t i = crowded_here ? g_played[k] : k;
+    const size_t i = played ? played[k] : k;
     const RegenStampOp& op = stamp.ops[i];
     if (!op.live) continue;
     switch (op.kind) {

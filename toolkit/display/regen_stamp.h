@@ -106,10 +106,15 @@ struct RegenStamp {
   mutable bool ends_sorted = false, whole_lines = false;
   // The device's choice for the lines handed to the lists' recorder, those that share the
   // device's pixels left out too: by the pattern in which the device's pixel edges fall among
-  // the line ends, into device_ops, each list ended by UINT32_MAX and then by 1 when the device's
-  // pixels left a line out.
-  mutable std::unordered_map<uint64_t, uint32_t> device_at;
+  // the line ends (an open table of keys and where each choice stands in device_ops: the number
+  // of ops, the ops, then 1 when the device's pixels left a line out).
+  mutable std::vector<uint64_t> pattern_keys;
+  mutable std::vector<uint32_t> pattern_at;
+  mutable size_t patterns = 0;
   mutable std::vector<uint32_t> device_ops;
+  // The recording a kept choice that left lines out last noted its summary in (see
+  // vec_recording_serial).
+  mutable uint64_t summary_noted = 0;
   // State of the capture under way, and what it replaced.
   int16_t colour = 0, lineweight = 0;
   int32_t pen[2] = {0, 0};

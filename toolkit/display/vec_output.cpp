@@ -513,6 +513,9 @@ struct MapTables {
 
 MapTables g_tables;
 
+// Recordings begun since the toolkit started, of any output.
+uint64_t g_recordings = 0;
+
 // Lines a pass that draws has handed to the device in batches since it began: past this many,
 // the pass maps their points through tables, as a large replay does.
 constexpr uint64_t kTableLines = 65536;
@@ -1593,6 +1596,8 @@ void vec_install_direct_output(TkDrawing*) {
   g_active = nullptr;
 }
 
+uint64_t vec_recording_serial() { return g_active ? g_active->recording_serial : 0; }
+
 void vec_begin_recording(TkDrawing* drawing) {
   TkVecOutput* o = vec_output_of(drawing);
   TkDisplayCallbacks* cb = tk_display_callbacks;
@@ -1610,6 +1615,7 @@ void vec_begin_recording(TkDrawing* drawing) {
   o->failed = 0;
   o->overran = 0;
   o->summary_scale = 1e300;
+  o->recording_serial = ++g_recordings;
   // Only a pass that finds the extents (they are not known yet) sees where they lead.
   const TkDisplayState* host = tk_regen.host ? tk_regen.host : drawing->display;
   o->watching = uint8_t(o->extents_pass && host && !host->extents_drawn);
@@ -1803,34 +1809,42 @@ bool vec_device_run(const TkDisplayCallbacks* cb, int axis, int32_t from, int32_
 int vec_device_edges(const TkDisplayCallbacks* cb, int axis, int32_t from, int32_t count, int32_t* edges,
                      int most, int* way) {
   const TkVecOutput* o = g_active;
-  AxisWalk w;
-  if (!o || !cb || cb->lineto != &rec_line_to || o->extents_pass || count <= 0 ||
-      !start_walk(o, axis, from, count, &w))
-    return -1;
+  if (!o || !cb || cb->lineto != &rec_line_to || o->extents_pass || count <= 0) return -1;
+  // As start_walk, for units finer than pixels (the common case, asked at every placement of a
+  // crowded stamp): only the remainder of the first unit is needed.
+  const int64_t a = axis ? o->ay : o->ax, signed_span = (axis ? o->by : o->bx) - a;
+  const int64_t size = int64_t(o->device_rect[axis + 2]) - o->device_rect[axis];
+  const int64_t step = size < 0 ? -size : size, span = signed_span < 0 ? -signed_span : signed_span;
+  const int run_way = signed_span > 0 ? 1 : -1;
+  const int64_t first = (int64_t(from) - a) * run_way, last = first + int64_t(count - 1) * run_way;
+  if (signed_span == 0 || from < -32768 || int64_t(from) + count - 1 > 32767 || first < 0 || last < 0) return -1;
   int n = 0;
-  *way = 1;
-  if (w.whole == 0) {
-    // Units finer than pixels: from one edge straight to the next, where the remainder goes
-    // past the span (or below nothing, the other way).
-    if (w.part == 0) return 0;
-    *way = w.way * w.sign;
+  if (step < span) {
+    // From one edge straight to the next, where the remainder goes past the span (or below
+    // nothing, the other way).
+    *way = run_way * (size < 0 ? -1 : 1);
+    if (step == 0) return 0;
+    int64_t r = first * step % span;
     for (int64_t i = 0;;) {
-      const int64_t k = w.way > 0 ? (w.span - w.r + w.part - 1) / w.part : w.r / w.part + 1;
+      const int64_t k = run_way > 0 ? (span - r + step - 1) / step : r / step + 1;
       i += k;
       if (i >= count) return n;
       if (n == most) return -1;
       edges[n++] = int32_t(from + i);
-      w.r += w.way > 0 ? k * w.part - w.span : w.span - k * w.part;
+      r += run_way > 0 ? k * step - span : span - k * step;
     }
   }
+  AxisWalk w;
+  if (!start_walk(o, axis, from, count, &w)) return -1;
+  *way = 1;
   int32_t before = w.pixel();
   for (int32_t i = 1; i < count; ++i) {
     w.next();
     const int32_t pixel = w.pixel();
     if (pixel == before) continue;
-    const int32_t step = pixel - before;
-    if ((step != 1 && step != -1) || (n && step != *way) || n == most) return -1;
-    *way = step;
+    const int32_t step_here = pixel - before;
+    if ((step_here != 1 && step_here != -1) || (n && step_here != *way) || n == most) return -1;
+    *way = step_here;
     edges[n++] = from + i;
     before = pixel;
   }
