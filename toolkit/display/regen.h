@@ -154,6 +154,15 @@ struct TkRegenContext {
   // Blocks whose expansion is in progress, outermost first: an INSERT of any of them is a cycle.
   TkHandle active_blocks[TK_REGEN_MAX_DEPTH];
   int16_t active_count;
+  // The block the pass's last insertion drew (of block_drawing; none when null), found once for
+  // the insertions of it that follow: a field of one symbol looks the same block up thousands of
+  // times. The drawing does not change while a pass walks it.
+  TkDrawing* block_drawing;
+  TkHandle block_handle;
+  TkList* block_list;
+  uint8_t block_flags;
+  int16_t block_xref_state;
+  char block_name[TK_NAME_SIZE];
   uint32_t skipped[TK_REGEN_SKIP_SLOTS];  // by kind; the last slot counts class kinds
   uint32_t cycles_refused;
   // What the pass left out of what the drawing holds, to be told: insertions nested deeper than

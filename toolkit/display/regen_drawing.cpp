@@ -86,6 +86,7 @@ void regen_begin_pass(TkDrawing* drawing) {
   r.first_viewport_seen = 0;
   r.inside_paper = 0;
   r.active_count = 0;
+  r.block_drawing = nullptr;
   r.outer_drawing = nullptr;
   r.outer_handle = TkHandle{};
   r.borrowed_linetypes.clear();

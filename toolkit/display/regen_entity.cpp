@@ -1781,7 +1781,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         TkHandle block = get<TkHandle>(kind == TK_INSERT ? TK_INSERT_BLOCK : TK_DIMENSION_BLOCK);
         insert_layer = h.layer;
         insert_colour = colour;
-        TkList* blist = tk_block_entity_list(drawing, &block);
+        const bool known = r.block_drawing == drawing && same(r.block_handle, block);
+        TkList* blist = known ? r.block_list : tk_block_entity_list(drawing, &block);
+        if (known && tk_state) tk_state->last_error = TK_ERR_NONE;
         // A dimension is drawn from its block alone: without it nothing of the dimension shows,
         // which the pass counts and the program tells.
         if (!blist && kind == TK_DIMENSION) {
@@ -1804,19 +1806,28 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           ++r.too_deep;
           break;
         }
-        TkBlockRecord* brec = static_cast<TkBlockRecord*>(mem_alloc(sizeof(TkBlockRecord)));
-        if (!brec) {
-          result = tk_fail_alloc(TK_ERR_REGEN_BLOCK);
-          break;
+        if (!known) {
+          TkBlockRecord* brec = static_cast<TkBlockRecord*>(mem_alloc(sizeof(TkBlockRecord)));
+          if (!brec) {
+            result = tk_fail_alloc(TK_ERR_REGEN_BLOCK);
+            break;
+          }
+          const bool readable = tk_block_get(drawing, &block, brec) != 0;
+          r.block_flags = brec->flags;
+          r.block_xref_state = brec->index;
+          std::memcpy(r.block_name, brec->name, sizeof r.block_name);
+          r.block_name[sizeof r.block_name - 1] = 0;
+          mem_free(brec);
+          r.block_drawing = nullptr;
+          if (!readable) break;
+          r.block_drawing = drawing;
+          r.block_handle = block;
+          r.block_list = blist;
         }
-        bool readable = tk_block_get(drawing, &block, brec) != 0;
-        uint8_t bflags = brec->flags;
-        const int16_t xref_state = brec->index;
+        const uint8_t bflags = r.block_flags;
+        const int16_t xref_state = r.block_xref_state;
         char block_name[TK_NAME_SIZE];
-        std::memcpy(block_name, brec->name, sizeof block_name);
-        block_name[sizeof block_name - 1] = 0;
-        mem_free(brec);
-        if (!readable) break;
+        std::memcpy(block_name, r.block_name, sizeof block_name);
         // An external reference: an overlay is not seen through another reference.
         bool xref = (bflags & TK_BLOCK_XREF) != 0;
         if (xref && xref_depth >= 1 && (bflags & 8)) break;

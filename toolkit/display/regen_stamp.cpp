@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
 
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing.h"
@@ -21,8 +20,11 @@ enum : uint8_t { kStampPiece, kStampLine, kStampColour, kStampLineweight, kStamp
 // A stamp of more than this is not worth keeping: its cells are drawn on the exact road.
 constexpr size_t kStampOps = 1 << 16;
 constexpr size_t kStampPoints = 1 << 19;
-// Lines a stamp keeps as they were before it keeps them in whole units.
+// Lines a stamp keeps as they were before it keeps them in whole units (past this, blocks nested in
+// blocks whose lines would cost more to take and place one by one than the few units they cover).
 constexpr size_t kStampPieces = 1 << 13;
+// A crowded stamp's lines kept as they were up to this many.
+constexpr size_t kCrowdedPieces = 512;
 // Parts of a unit to which lines kept as they were are told apart.
 constexpr double kPieceGrain = 1024.0;
 // The largest coordinate a line may have: it goes out as a 32-bit integer (as on the exact road).
@@ -37,6 +39,16 @@ void grow_box(int32_t box[4], int32_t x, int32_t y) {
   box[1] = std::min(box[1], y);
   box[2] = std::max(box[2], x);
   box[3] = std::max(box[3], y);
+}
+
+// Whether a line (ends a) that a later one covers may be left out when the line after it is b,
+// each as its ends go out. A device draws a line of no length as a dot where it begins a stroke
+// and draws nothing for it where it goes on from the line before (whose end a pen leaves
+// unpainted): left out, a line before one of no length would change which of the two that one
+// does, but for a line of no length at the same place, which leaves it as it was.
+bool may_leave_out(const int32_t a[4], const int32_t b[4]) {
+  if (b[0] != b[2] || b[1] != b[3]) return true;
+  return a[0] == a[2] && a[1] == a[3] && a[0] == b[0] && a[1] == b[1];
 }
 
 // Memory that fails while a stamp is taken ends the pass, told, as any failure of memory in a pass
@@ -68,6 +80,26 @@ void stamp_move(int32_t x, int32_t y, TkUserData) {
   s->pen_set = true;
 }
 
+// Whether the stamp's line at `index`, covered by a later one, may be left out, seen from the op
+// after it that draws (see may_leave_out): a line there that may be of no length where a cell is
+// placed keeps it, but for one of no length at the same place in whole units.
+bool may_leave_out_op(const RegenStamp* s, uint32_t index) {
+  const RegenStampOp& op = s->ops[index];
+  for (size_t k = size_t(index) + 1; k < s->ops.size(); ++k) {
+    const RegenStampOp& next = s->ops[k];
+    if (next.kind == kStampColour || next.kind == kStampLineweight) continue;
+    if (next.kind == kStampLine) {
+      const int32_t* b = &s->points[next.at];
+      if (op.kind != kStampLine) return b[0] != b[2] || b[1] != b[3];
+      return may_leave_out(&s->points[op.at], b);
+    }
+    if (next.kind != kStampPiece) return true;
+    const double* e = &s->ends[next.at];
+    return !(std::fabs(e[2] - e[0]) < 1 && std::fabs(e[3] - e[1]) < 1);
+  }
+  return true;
+}
+
 // A line in whole units. The same line in the same colour and weight drawn again later covers
 // every pixel this one does, whatever came between: only the later one is kept.
 void add_line(RegenStamp* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -76,8 +108,10 @@ void add_line(RegenStamp* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->lines.find(key);
   if (found != s->lines.end()) {
-    s->ops[found->second].live = false;
-    --s->live_ops;
+    if (may_leave_out_op(s, found->second)) {
+      s->ops[found->second].live = false;
+      --s->live_ops;
+    }
     found->second = index;
   } else {
     s->lines.emplace(key, index);
@@ -222,7 +256,41 @@ void stamp_quad(const TkImageRecord*, TkUserData) { regen_stamp_capture->failed 
 // lines of a crowded placement that a later one covers.
 std::vector<int32_t> g_moved;
 std::vector<uint8_t> g_skip;
-std::unordered_set<RegenStampLineKey, RegenStampLineKeyHash> g_seen;
+// Lines of one placement told apart: open addressing over a table kept from placement to
+// placement (a slot is in use when its mark is the placement's), not a node a line.
+class LineSet {
+ public:
+  void start(size_t lines) {
+    size_t slots = 16;
+    while (slots < 2 * lines) slots *= 2;
+    if (keys_.size() < slots) {
+      keys_.resize(slots);
+      marks_.assign(slots, 0);
+      mark_ = 0;
+    }
+    mask_ = slots - 1;
+    if (++mark_ == 0) {
+      std::fill(marks_.begin(), marks_.end(), 0);
+      mark_ = 1;
+    }
+  }
+  // False when the line is in the set already.
+  bool insert(const RegenStampLineKey& key) {
+    size_t slot = RegenStampLineKeyHash()(key) & mask_;
+    while (marks_[slot] == mark_ && !(keys_[slot] == key)) slot = (slot + 1) & mask_;
+    if (marks_[slot] == mark_) return false;
+    marks_[slot] = mark_;
+    keys_[slot] = key;
+    return true;
+  }
+
+ private:
+  std::vector<RegenStampLineKey> keys_;
+  std::vector<uint32_t> marks_;
+  uint32_t mark_ = 0;
+  size_t mask_ = 0;
+};
+LineSet g_seen;
 // The ops a crowded placement plays, and for lines of a few pixels the device's lines already
 // handed over, by their pixels and look: a slot holds the placement's number when its line was.
 std::vector<uint32_t> g_played;
@@ -233,9 +301,11 @@ uint32_t g_placement = 0;
 // Phases of a stamp worth keeping the choice of, and op numbers kept for them all.
 constexpr size_t kPhases = 1 << 12;
 constexpr size_t kPhaseOps = 1 << 15;
-constexpr size_t kDeviceOps = 1 << 14;
+constexpr size_t kDeviceOps = 1 << 16;
 // Device lines of a placement told apart by a table rather than a hash up to this many slots.
 constexpr uint64_t kDeviceSlots = 1 << 16;
+// Units across or up of a placement whose pixels are mapped as a run rather than end by end.
+constexpr int32_t kDeviceRun = 256;
 
 // A line of a placement, as regen_output hands a piece to the device: a move only where the pen
 // is elsewhere; into the stamp being taken, when one is.
@@ -301,13 +371,14 @@ void add_break(std::vector<double>* breaks, double e) {
 }
 
 // What the phases of a stamp hang on, found once: the breaks of each line's ends kept as they
-// were, and of the rounding of whole-unit lines' moves (x - origin to the nearest); each op's look.
+// were, and of the rounding of whole-unit lines' moves (x - origin to the nearest); each line's
+// look.
 void find_phases(const RegenStamp& stamp) {
   stamp.phases_known = true;
   stamp.phase_x.clear();
   stamp.phase_y.clear();
   bool whole_lines = false;
-  std::vector<std::pair<int32_t, int32_t>> seen_looks;
+  std::vector<std::pair<int16_t, int16_t>> seen_looks;
   stamp.looks.assign(stamp.ops.size(), 0);
   for (size_t i = 0; i < stamp.ops.size(); ++i) {
     const RegenStampOp& op = stamp.ops[i];
@@ -321,8 +392,8 @@ void find_phases(const RegenStamp& stamp) {
       add_break(&stamp.phase_y, e[1]);
       add_break(&stamp.phase_y, e[3]);
     }
-    const std::pair<int32_t, int32_t> look{op.value, op.weight};
     size_t k = 0;
+    const std::pair<int16_t, int16_t> look{op.value, op.weight};
     while (k < seen_looks.size() && seen_looks[k] != look) ++k;
     if (k == seen_looks.size() && k < 0xFFFF) seen_looks.push_back(look);
     stamp.looks[i] = uint16_t(std::min<size_t>(k, 0xFFFE));
@@ -348,13 +419,17 @@ void find_phases(const RegenStamp& stamp) {
 // placement (the parts of a unit of its place): wherever a cell of that phase stands, the same
 // lines share their units, and so share every pixel at any view.
 void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
-  g_seen.clear();
+  g_seen.start(stamp.live_ops);
   g_skip.assign(stamp.ops.size(), 0);
   const double o[2] = {stamp.origin[0] - std::floor(stamp.origin[0]), stamp.origin[1] - std::floor(stamp.origin[1])};
   const int32_t shift[2] = {int32_t(std::nearbyint(fx - o[0]) - std::floor(stamp.origin[0])),
                             int32_t(std::nearbyint(fy - o[1]) - std::floor(stamp.origin[1]))};
+  // The line after the one looked at (a line that is covered has one).
+  int32_t next[4] = {0, 0, 1, 1};
   for (size_t i = stamp.ops.size(); i-- > 0;) {
     const RegenStampOp& op = stamp.ops[i];
+    // After a fill a line begins a stroke whatever came before it.
+    if (op.live && (op.kind == kStampPolygon || op.kind == kStampLoops)) next[0] = next[1] = 0, next[2] = next[3] = 1;
     if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
     int32_t ends[4];
     if (op.kind == kStampPiece) {
@@ -370,7 +445,9 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
       ends[2] = q[2] + shift[0];
       ends[3] = q[3] + shift[1];
     }
-    if (!g_seen.insert({ends[0], ends[1], ends[2], ends[3], op.value, op.weight}).second) g_skip[i] = 1;
+    if (!g_seen.insert({ends[0], ends[1], ends[2], ends[3], op.value, op.weight}) && may_leave_out(ends, next))
+      g_skip[i] = 1;
+    std::memcpy(next, ends, sizeof next);
   }
   g_played.clear();
   for (size_t i = 0; i < stamp.ops.size(); ++i)
@@ -385,11 +462,8 @@ void play_all(const RegenStamp& stamp) {
 }
 
 // The ops a crowded placement at (x, y) plays, in the stamp's units, into g_played: kept for its
-// phase when the stamp keeps its phases; the phase's number (or SIZE_MAX when it is not kept).
-// Lines whose pixels the device's choose from next (device_next) are not chosen here, but by the
-// device's pixels alone (which line of no length a device leaves out hangs on those), and
-// g_played is left to the caller.
-size_t choose_for_phase(const RegenStamp& stamp, double x, double y, bool device_next) {
+// phase when the stamp keeps its phases.
+void choose_for_phase(const RegenStamp& stamp, double x, double y) {
   if (!stamp.phases_known) find_phases(stamp);
   const double fx = x - std::floor(x), fy = y - std::floor(y);
   const size_t ix = size_t(std::upper_bound(stamp.phase_x.begin(), stamp.phase_x.end(), fx) - stamp.phase_x.begin());
@@ -403,17 +477,14 @@ size_t choose_for_phase(const RegenStamp& stamp, double x, double y, bool device
     g_played.clear();
     for (const uint32_t* k = &stamp.phase_ops[size_t(stamp.phase_at[phase])]; *k != UINT32_MAX; ++k)
       g_played.push_back(*k);
-    return phase;
+    return;
   }
-  if (device_next) return phase < stamp.phase_at.size() ? phase : SIZE_MAX;
   choose_in_units(stamp, middle(stamp.phase_x, ix), middle(stamp.phase_y, iy));
   if (phase < stamp.phase_at.size() && stamp.phase_ops.size() + g_played.size() + 1 <= kPhaseOps) {
     stamp.phase_at[phase] = int32_t(stamp.phase_ops.size());
     stamp.phase_ops.insert(stamp.phase_ops.end(), g_played.begin(), g_played.end());
     stamp.phase_ops.push_back(UINT32_MAX);
-    return phase;
   }
-  return SIZE_MAX;
 }
 
 }  // namespace
@@ -466,8 +537,10 @@ void take_piece(RegenStamp* s, double x0, double y0, double x1, double y1) {
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->pieces.find(key);
   if (found != s->pieces.end()) {
-    s->ops[found->second].live = false;
-    --s->live_ops;
+    if (may_leave_out_op(s, found->second)) {
+      s->ops[found->second].live = false;
+      --s->live_ops;
+    }
     found->second = index;
   } else {
     s->pieces.emplace(key, index);
@@ -568,7 +641,7 @@ namespace {
 
 // Many lines in a few units: more lines than whole-unit lines could tell apart.
 bool crowded(const RegenStamp& stamp) {
-  if (stamp.box[0] > stamp.box[2] || stamp.live_ops <= 64) return false;
+  if (stamp.box[0] > stamp.box[2]) return false;
   const uint64_t span = uint64_t(stamp.box[2] - stamp.box[0] + 3) * uint64_t(stamp.box[3] - stamp.box[1] + 3);
   return stamp.live_ops > 4 * span;
 }
@@ -627,9 +700,12 @@ void regen_stamp_end(RegenStamp* stamp) {
     return;
   }
   try {
-    // A crowded stamp (blocks nested in blocks under a pixel) keeps its lines in whole units,
-    // each once: placed to the nearest unit, it draws the few pixels it covers.
-    if (!stamp->coarse && crowded(*stamp)) make_coarse(stamp);
+    // A crowded stamp of many lines (blocks nested in blocks under a pixel) keeps them in whole
+    // units, each once: placed to the nearest unit, it draws the few pixels it covers, and a
+    // stamp that holds it as a piece takes a few lines rather than thousands. One of fewer lines
+    // (a symbol of a few hundred strokes) keeps them as they were, placed where the exact road
+    // places them.
+    if (!stamp->coarse && stamp->live_ops > kCrowdedPieces && crowded(*stamp)) make_coarse(stamp);
   } catch (const std::bad_alloc&) {
     out_of_memory(stamp);
     return;
@@ -794,6 +870,25 @@ uint64_t line_key(RegenStampGather& g, const int32_t ends[4], int16_t colour, in
          uint64_t(dy & 0x7F) << 16 | look;
 }
 
+// A line of no length as the gather's item goes out (see may_leave_out): its key (when it has
+// one) steps nowhere.
+bool no_length(const RegenStampGather& g, const RegenStampGathered& item) {
+  if (item.kind != kStampLine) return false;
+  if (item.key) return ((item.key >> 16) & 0x3FFF) == 0;
+  const int32_t* p = &g.points[item.at];
+  return p[0] == p[2] && p[1] == p[3];
+}
+
+// Whether the gather's item at `index`, covered by a later one, may be left out, seen from the
+// item after it (see may_leave_out; after a fill a line begins a stroke whatever came before it).
+bool may_leave_out_item(const RegenStampGather& g, uint32_t index) {
+  if (size_t(index) + 1 >= g.items.size()) return true;
+  const RegenStampGathered& item = g.items[index];
+  const RegenStampGathered& next = g.items[index + 1];
+  if (!no_length(g, next)) return true;
+  return item.kind == kStampLine && item.key && next.key && no_length(g, item) && (item.key >> 16) == (next.key >> 16);
+}
+
 // A line of a placement into the gather, `ends` in the units it goes out in.
 void gather_line(TkDrawing* drawing, RegenStampGather& g, const int32_t ends[4], uint64_t key, bool mapped,
                  int16_t colour, int16_t lineweight) {
@@ -801,7 +896,7 @@ void gather_line(TkDrawing* drawing, RegenStampGather& g, const int32_t ends[4],
   const uint32_t index = uint32_t(g.items.size());
   if (key) {
     const size_t slot = slot_of(g, key);
-    if (g.keys[slot]) {
+    if (g.keys[slot] && may_leave_out_item(g, g.last[slot])) {
       RegenStampGathered& before = g.items[g.last[slot]];
       before.live = false;
       ++g.dead;
@@ -828,7 +923,7 @@ void gather_fill(TkDrawing* drawing, RegenStampGather& g, uint8_t kind, int16_t 
   for (int32_t k = 0; counts && k < loops; ++k) mix(uint64_t(uint32_t(counts[k])));
   // Points that share their pixels share the fill's.
   std::vector<int32_t>& device = g_device_points;
-  device.assign(g_moved.begin(), g_moved.begin() + std::ptrdiff_t(2 * total));
+  device.resize(2 * total);
   bool mapped = true;
   for (size_t i = 0; i < total && mapped; ++i)
     mapped = vec_device_point(cb, g_moved[2 * i], g_moved[2 * i + 1], &device[2 * i]);
@@ -848,7 +943,7 @@ void gather_fill(TkDrawing* drawing, RegenStampGather& g, uint8_t kind, int16_t 
       if (mapped) vec_device_point(cb, p[0], p[1], p);
       same = p[0] == device[2 * i] && p[1] == device[2 * i + 1];
     }
-    if (same) {
+    if (same && may_leave_out_item(g, g.last[slot])) {
       before.live = false;
       ++g.dead;
       if (mapped && std::memcmp(&g.points[before.at], g_moved.data(), 2 * total * sizeof(int32_t)) != 0)
@@ -922,9 +1017,19 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
     std::fill(g_cell_marks.begin(), g_cell_marks.end(), 0);
     g_cell_mark = 1;
   }
+  // A line of no length as it goes out (see may_leave_out): its key (when it has one) steps
+  // nowhere.
+  auto no_length = [](const CellLine& l) {
+    return l.key ? ((l.key >> 16) & 0x3FFF) == 0 : l.ends[0] == l.ends[2] && l.ends[1] == l.ends[3];
+  };
+  const CellLine* after = nullptr;  // the line after the one looked at that goes out
   for (size_t i = g_cell_lines.size(); i-- > 0;) {
     CellLine& line = g_cell_lines[i];
+    const CellLine* next = after;
+    if (!line.covered) after = &line;
     if (line.covered || !line.key) continue;
+    if (next && no_length(*next) && !(no_length(line) && (line.key >> 16) == (next->key >> 16) && next->key))
+      continue;
     size_t slot = size_t((line.key * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
     while (g_cell_marks[slot] == g_cell_mark && g_cell_keys[slot] != line.key) slot = (slot + 1) & (slots - 1);
     if (g_cell_marks[slot] == g_cell_mark) {
@@ -973,6 +1078,236 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
   }
 }
 
+// The device's pixels of a run of units across and up (from, count), as the recorder maps them.
+struct DeviceRuns {
+  bool on = false;
+  int32_t from[2], count[2];
+  int32_t at[2][kDeviceRun];
+};
+
+// The line ends of the stamp's lines kept as they were, across and up, sorted, each once.
+void sort_ends(const RegenStamp& stamp) {
+  stamp.ends_sorted = true;
+  for (int axis = 0; axis < 2; ++axis) stamp.sorted_ends[axis].clear();
+  for (const RegenStampOp& op : stamp.ops) {
+    if (!op.live) continue;
+    if (op.kind == kStampLine) {
+      // Lines in whole units move by the placement's nearest unit, not with the ends: the
+      // device's choice for them is made line by line.
+      for (int axis = 0; axis < 2; ++axis) stamp.sorted_ends[axis].clear();
+      stamp.whole_lines = true;
+      return;
+    }
+    if (op.kind != kStampPiece) continue;
+    const double* e = &stamp.ends[op.at];
+    for (int axis = 0; axis < 2; ++axis) {
+      stamp.sorted_ends[axis].push_back(e[axis]);
+      stamp.sorted_ends[axis].push_back(e[axis + 2]);
+    }
+  }
+  for (std::vector<double>& v : stamp.sorted_ends) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  }
+}
+
+// Edges of the device's pixels told apart in a pattern, across or up, and the ends a pattern
+// counts (a nine-bit number each).
+constexpr int kPatternEdges = 3;
+constexpr size_t kPatternEnds = 511;
+
+// The units of a placement's runs whose pixel is the next one (see vec_device_edges), and the way
+// the pixels run, across and up: from the recorder's mapping, or from the runs mapped.
+struct DeviceEdges {
+  int count[2];
+  int way[2];
+  int32_t at[2][kPatternEdges];
+};
+
+bool edges_of_runs(const DeviceRuns& runs, DeviceEdges* out) {
+  for (int axis = 0; axis < 2; ++axis) {
+    const int32_t* pixels = runs.at[axis];
+    int n = 0, way = 1;
+    for (int32_t i = 1; i < runs.count[axis]; ++i) {
+      const int32_t step = pixels[i] - pixels[i - 1];
+      if (!step) continue;
+      if ((step != 1 && step != -1) || (n && step != way) || n == kPatternEdges) return false;
+      way = step;
+      out->at[axis][n++] = runs.from[axis] + i;
+    }
+    out->count[axis] = n;
+    out->way[axis] = way;
+  }
+  return true;
+}
+
+// Where the device's pixel edges fall among the stamp's line ends at a placement at (x, y), in
+// one number: for each axis, which way the pixels run and, for each edge (a unit whose pixel is
+// the next one), how many of the sorted ends the placement puts before it. Two placements of the
+// same pattern put every end the same number of pixels on from the first, and so leave out the
+// same lines; false where the pattern does not hold that (too many ends, whole-unit lines, or
+// ends beyond the runs the edges were found in).
+bool device_pattern(const RegenStamp& stamp, double x, double y, const int32_t from[2], const int32_t count[2],
+                    const DeviceEdges& edges, uint64_t* out) {
+  if (!stamp.ends_sorted) sort_ends(stamp);
+  if (stamp.whole_lines) return false;
+  uint64_t pattern = 0;
+  const double at[2] = {x, y};
+  for (int axis = 0; axis < 2; ++axis) {
+    const std::vector<double>& ends = stamp.sorted_ends[axis];
+    if (ends.empty() || ends.size() > kPatternEnds) return false;
+    const double place = at[axis];
+    // As the lines are made whole where they are drawn.
+    auto unit = [place](double e) { return static_cast<int32_t>(e + place); };
+    if (unit(ends.front()) < from[axis] || unit(ends.back()) >= from[axis] + count[axis]) return false;
+    uint64_t part = 0;
+    for (int k = 0; k < edges.count[axis]; ++k) {
+      const int32_t edge = edges.at[axis][k];
+      // The ends whose unit comes before the edge (the units grow with the ends).
+      const size_t before = size_t(std::partition_point(ends.begin(), ends.end(),
+                                                        [&](double e) { return unit(e) < edge; }) -
+                                   ends.begin());
+      part = part << 9 | before;
+    }
+    part = part << 3 | uint64_t(edges.count[axis]) << 1 | (edges.way[axis] < 0 ? 1 : 0);
+    pattern = pattern << 32 | part;
+  }
+  *out = pattern;
+  return true;
+}
+
+// The device's choice for a crowded placement at (x, y), into g_played: every live op but the
+// lines whose pixels on the device a later line of the same look draws again. The lines left out.
+uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t dx, int32_t dy,
+                          const int32_t corner[2][2], const DeviceRuns& runs, bool patterned) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!stamp.phases_known) find_phases(stamp);
+  play_all(stamp);
+  const size_t chosen = g_played.size();
+  int64_t w = std::abs(corner[1][0] - corner[0][0]) + 1, h = std::abs(corner[1][1] - corner[0][1]) + 1;
+  int32_t low[2] = {std::min(corner[0][0], corner[1][0]), std::min(corner[0][1], corner[1][1])};
+  // A pattern's ends are all in the runs: their pixels there span no more than the runs'.
+  if (patterned)
+    for (int axis = 0; axis < 2; ++axis) {
+      const int32_t* p = runs.at[axis];
+      const int32_t a = p[0], b = p[runs.count[axis] - 1];
+      low[axis] = std::min(a, b);
+      (axis ? h : w) = std::abs(b - a) + 1;
+    }
+  const uint64_t looks = std::max<uint64_t>(stamp.look_count, 1);
+  const uint64_t slots = uint64_t(w * h) * uint64_t(w * h) * looks;
+  const bool table = slots <= kDeviceSlots;
+  if (table) {
+    if (g_device_seen.size() < slots) g_device_seen.resize(kDeviceSlots, 0);
+    if (++g_placement == 0) {
+      std::fill(g_device_seen.begin(), g_device_seen.end(), 0);
+      g_placement = 1;
+    }
+  } else {
+    g_seen.start(chosen);
+  }
+  auto to_device = [&](int32_t end[2]) {
+    const uint32_t ix = uint32_t(end[0] - runs.from[0]), iy = uint32_t(end[1] - runs.from[1]);
+    if (runs.on && ix < uint32_t(runs.count[0]) && iy < uint32_t(runs.count[1])) {
+      end[0] = runs.at[0][ix];
+      end[1] = runs.at[1][iy];
+    } else {
+      vec_device_point(cb, end[0], end[1], end);
+    }
+  };
+  uint64_t device_skipped = 0;
+  int32_t next[4] = {0, 0, 1, 1};  // the line after, on the device
+  for (size_t k = chosen; k-- > 0;) {
+    const uint32_t i = g_played[k];
+    const RegenStampOp& op = stamp.ops[i];
+    if (op.kind == kStampPolygon || op.kind == kStampLoops) next[0] = next[1] = 0, next[2] = next[3] = 1;
+    if (op.kind != kStampPiece && op.kind != kStampLine) continue;
+    int32_t ends[2][2];
+    if (op.kind == kStampPiece) {
+      const double* e = &stamp.ends[op.at];
+      ends[0][0] = static_cast<int32_t>(e[0] + x);
+      ends[0][1] = static_cast<int32_t>(e[1] + y);
+      ends[1][0] = static_cast<int32_t>(e[2] + x);
+      ends[1][1] = static_cast<int32_t>(e[3] + y);
+    } else {
+      const int32_t* q = &stamp.points[op.at];
+      ends[0][0] = q[0] + dx;
+      ends[0][1] = q[1] + dy;
+      ends[1][0] = q[2] + dx;
+      ends[1][1] = q[3] + dy;
+    }
+    for (auto& end : ends) to_device(end);
+    bool covered;
+    if (table) {
+      const int64_t ex0 = ends[0][0] - low[0], ey0 = ends[0][1] - low[1];
+      const int64_t ex1 = ends[1][0] - low[0], ey1 = ends[1][1] - low[1];
+      if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h) {
+        covered = false;
+      } else {
+        const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * int64_t(looks) + stamp.looks[i]);
+        covered = g_device_seen[slot] == g_placement;
+        g_device_seen[slot] = g_placement;
+      }
+    } else {
+      covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], op.value, op.weight});
+    }
+    const int32_t here[4] = {ends[0][0], ends[0][1], ends[1][0], ends[1][1]};
+    if (covered && may_leave_out(here, next)) {
+      g_played[k] = UINT32_MAX;
+      ++device_skipped;
+    }
+    std::memcpy(next, here, sizeof next);
+  }
+  if (device_skipped) {
+    size_t n = 0;
+    for (size_t k = 0; k < chosen; ++k)
+      if (g_played[k] != UINT32_MAX) g_played[n++] = g_played[k];
+    g_played.resize(n);
+  }
+  return device_skipped;
+}
+
+// The device's choice kept for a pattern (see device_pattern): where it stands in device_ops, or
+// UINT32_MAX. The patterns are told apart in an open table of twice the slots kept, a slot's key
+// marked in its top bit (patterns use 62).
+constexpr uint64_t kPatternTaken = uint64_t(1) << 63;
+uint32_t kept_choice(const RegenStamp& stamp, uint64_t pattern) {
+  if (stamp.pattern_keys.empty()) return UINT32_MAX;
+  const size_t mask = stamp.pattern_keys.size() - 1;
+  const uint64_t key = pattern | kPatternTaken;
+  for (size_t slot = size_t((pattern * 0x9E3779B97F4A7C15ull) >> 32) & mask;; slot = (slot + 1) & mask) {
+    if (stamp.pattern_keys[slot] == key) return stamp.pattern_at[slot];
+    if (!stamp.pattern_keys[slot]) return UINT32_MAX;
+  }
+}
+
+// Keeps g_played as the device's choice for the pattern, while there is room.
+void keep_choice(const RegenStamp& stamp, uint64_t pattern, bool left_out) {
+  if (stamp.device_ops.size() + g_played.size() + 2 > kDeviceOps) return;
+  if (2 * (stamp.patterns + 1) > stamp.pattern_keys.size()) {
+    std::vector<uint64_t> keys(std::max<size_t>(64, 2 * stamp.pattern_keys.size()), 0);
+    std::vector<uint32_t> at(keys.size(), 0);
+    for (size_t i = 0; i < stamp.pattern_keys.size(); ++i) {
+      if (!stamp.pattern_keys[i]) continue;
+      size_t slot = size_t(((stamp.pattern_keys[i] & ~kPatternTaken) * 0x9E3779B97F4A7C15ull) >> 32) & (keys.size() - 1);
+      while (keys[slot]) slot = (slot + 1) & (keys.size() - 1);
+      keys[slot] = stamp.pattern_keys[i];
+      at[slot] = stamp.pattern_at[i];
+    }
+    stamp.pattern_keys.swap(keys);
+    stamp.pattern_at.swap(at);
+  }
+  const size_t mask = stamp.pattern_keys.size() - 1;
+  size_t slot = size_t((pattern * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  while (stamp.pattern_keys[slot]) slot = (slot + 1) & mask;
+  stamp.pattern_keys[slot] = pattern | kPatternTaken;
+  stamp.pattern_at[slot] = uint32_t(stamp.device_ops.size());
+  ++stamp.patterns;
+  stamp.device_ops.push_back(uint32_t(g_played.size()));
+  stamp.device_ops.insert(stamp.device_ops.end(), g_played.begin(), g_played.end());
+  stamp.device_ops.push_back(left_out ? 1 : 0);
+}
+
 bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v, RegenStampGather* gather) {
   if (stamp.failed) return false;
   const double mx = std::nearbyint(x - stamp.origin[0]), my = std::nearbyint(y - stamp.origin[1]);
@@ -995,105 +1330,87 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   // do. (What the device is handed is then the same pixels, with fewer lines.)
   TkDisplayCallbacks* cb = tk_display_callbacks;
   int32_t corner[2][2] = {{stamp.box[0] + dx, stamp.box[1] + dy}, {stamp.box[2] + dx, stamp.box[3] + dy}};
-  const bool mapped = vec_device_point(cb, corner[0][0], corner[0][1], corner[0]) &&
-                      vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
-  const uint64_t span = uint64_t(std::abs(corner[1][0] - corner[0][0]) + 3) *
-                        uint64_t(std::abs(corner[1][1] - corner[0][1]) + 3);
+  // The units the placement's lines can reach, and where the device's pixel edges fall among
+  // them when the lines go to the lists' recorder (found without mapping each unit): the pixels
+  // its box spans, and for a crowded placement the choice of its lines.
+  DeviceRuns runs;
+  runs.from[0] = stamp.box[0] + dx - 2;
+  runs.from[1] = stamp.box[1] + dy - 2;
+  runs.count[0] = stamp.box[2] - stamp.box[0] + 5;
+  runs.count[1] = stamp.box[3] - stamp.box[1] + 5;
+  const bool fits = runs.count[0] <= kDeviceRun && runs.count[1] <= kDeviceRun;
+  DeviceEdges edges;
+  bool told = !regen_stamp_capture && !gather && stamp.live_ops > 8 && fits;
+  for (int axis = 0; axis < 2 && told; ++axis)
+    told = (edges.count[axis] = vec_device_edges(cb, axis, runs.from[axis], runs.count[axis], edges.at[axis],
+                                                 kPatternEdges, &edges.way[axis])) >= 0;
+  bool mapped = told, corners_mapped = false;
+  int64_t across[2];
+  if (told) {
+    // The box spans a pixel more for each edge inside it.
+    for (int axis = 0; axis < 2; ++axis) {
+      across[axis] = 0;
+      for (int k = 0; k < edges.count[axis]; ++k)
+        across[axis] += edges.at[axis][k] > corner[0][axis] && edges.at[axis][k] <= corner[1][axis];
+    }
+  } else {
+    mapped = corners_mapped = vec_device_point(cb, corner[0][0], corner[0][1], corner[0]) &&
+                              vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
+    across[0] = std::abs(corner[1][0] - corner[0][0]);
+    across[1] = std::abs(corner[1][1] - corner[0][1]);
+  }
+  const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
   const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span;
   uint64_t work = stamp.live_ops;
+  // The ops a crowded placement plays, in order: g_played, or a choice kept in the stamp.
+  const uint32_t* played = nullptr;
+  size_t plays = stamp.ops.size();
   if (crowded_here) {
     // The lines that share the stamp's units at this phase (which share their pixels at every
-    // view), chosen once a phase; or, when the lines go to the lists' recorder, those that share
-    // the device's pixels at this view, chosen once a phase and place among those pixels.
-    const size_t phase = choose_for_phase(stamp, x, y, mapped);
+    // view), chosen once a phase; or, when the lines go to the lists' recorder, those whose
+    // pixels a later line of the same look covers at this view, chosen once for each way the
+    // device's pixel edges fall among the stamp's lines (see device_pattern).
+    if (!mapped) choose_for_phase(stamp, x, y);
+    played = g_played.data();
+    plays = g_played.size();
     uint64_t skipped = mapped ? 0 : stamp.live_ops - g_played.size();
-    // The device's choice is the same wherever the placement stands at the same phase and the
-    // same place among the device's pixels: kept for those.
-    uint32_t residue[2] = {0, 0};
-    uint32_t edge[2];
-    const bool keyed = mapped && phase != SIZE_MAX &&
-                       vec_device_residue(cb, stamp.box[0] + dx - 2, stamp.box[1] + dy - 2, edge) &&
-                       vec_device_residue(cb, int32_t(std::floor(x)), int32_t(std::floor(y)), residue) &&
-                       residue[0] < 0x10000 && residue[1] < 0x10000;
-    const uint64_t device_key = uint64_t(phase) << 32 | uint64_t(residue[0]) << 16 | residue[1];
-    auto kept = keyed ? stamp.device_at.find(device_key) : stamp.device_at.end();
-    if (kept != stamp.device_at.end()) {
-      g_played.clear();
-      const uint32_t* k = &stamp.device_ops[kept->second];
-      for (; *k != UINT32_MAX; ++k) g_played.push_back(*k);
-      skipped = stamp.live_ops - g_played.size();
-      if (k[1]) vec_note_summary(1.0, 1.0);
-    } else if (mapped) {
-      play_all(stamp);
-      const size_t chosen = g_played.size();
-      const int64_t w = std::abs(corner[1][0] - corner[0][0]) + 1, h = std::abs(corner[1][1] - corner[0][1]) + 1;
-      const int32_t low[2] = {std::min(corner[0][0], corner[1][0]), std::min(corner[0][1], corner[1][1])};
-      const uint64_t slots = uint64_t(w * h) * uint64_t(w * h) * std::max<uint64_t>(stamp.look_count, 1);
-      const bool table = slots <= kDeviceSlots;
-      if (table) {
-        if (g_device_seen.size() < slots) g_device_seen.resize(kDeviceSlots, 0);
-        if (++g_placement == 0) {
-          std::fill(g_device_seen.begin(), g_device_seen.end(), 0);
-          g_placement = 1;
+    if (mapped) {
+      auto map_runs = [&] {
+        runs.on = fits && vec_device_run(cb, 0, runs.from[0], runs.count[0], runs.at[0]) &&
+                  vec_device_run(cb, 1, runs.from[1], runs.count[1], runs.at[1]);
+      };
+      if (!told && fits) {
+        map_runs();
+        told = runs.on && edges_of_runs(runs, &edges);
+      }
+      uint64_t pattern = 0;
+      const bool patterned = fits && told && device_pattern(stamp, x, y, runs.from, runs.count, edges, &pattern);
+      const uint32_t at = patterned ? kept_choice(stamp, pattern) : UINT32_MAX;
+      if (at != UINT32_MAX) {
+        // Kept as the number of ops, the ops, and 1 when the device's pixels left a line out.
+        plays = stamp.device_ops[at];
+        played = &stamp.device_ops[at + 1];
+        skipped = stamp.live_ops - plays;
+        if (played[plays]) {
+          const uint64_t recording = vec_recording_serial();
+          if (stamp.summary_noted != recording || !recording) vec_note_summary(1.0, 1.0);
+          stamp.summary_noted = recording;
         }
       } else {
-        g_seen.clear();
-      }
-      uint64_t device_skipped = 0;
-      for (size_t k = chosen; k-- > 0;) {
-        const uint32_t i = g_played[k];
-        const RegenStampOp& op = stamp.ops[i];
-        if (op.kind != kStampPiece && op.kind != kStampLine) continue;
-        int32_t ends[2][2];
-        if (op.kind == kStampPiece) {
-          const double* e = &stamp.ends[op.at];
-          ends[0][0] = static_cast<int32_t>(e[0] + x);
-          ends[0][1] = static_cast<int32_t>(e[1] + y);
-          ends[1][0] = static_cast<int32_t>(e[2] + x);
-          ends[1][1] = static_cast<int32_t>(e[3] + y);
-        } else {
-          const int32_t* q = &stamp.points[op.at];
-          ends[0][0] = q[0] + dx;
-          ends[0][1] = q[1] + dy;
-          ends[1][0] = q[2] + dx;
-          ends[1][1] = q[3] + dy;
+        if (!runs.on) map_runs();
+        if (!corners_mapped) {
+          vec_device_point(cb, corner[0][0], corner[0][1], corner[0]);
+          vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
         }
-        for (auto& end : ends) vec_device_point(cb, end[0], end[1], end);
-        bool covered;
-        if (table) {
-          const int64_t ex0 = ends[0][0] - low[0], ey0 = ends[0][1] - low[1];
-          const int64_t ex1 = ends[1][0] - low[0], ey1 = ends[1][1] - low[1];
-          if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h) {
-            covered = false;
-          } else {
-            const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * std::max<int64_t>(stamp.look_count, 1) +
-                                       stamp.looks[i]);
-            covered = g_device_seen[slot] == g_placement;
-            g_device_seen[slot] = g_placement;
-          }
-        } else {
-          covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], op.value, op.weight}).second;
-        }
-        if (covered) {
-          g_played[k] = UINT32_MAX;
-          ++device_skipped;
-        }
-      }
-      skipped += device_skipped;
-      // Lines that share their pixels here need not share them at a closer view: the lists
-      // recorded so serve no view magnified past this one (a zoom in draws the view anew).
-      if (device_skipped) {
-        vec_note_summary(1.0, 1.0);
-        size_t n = 0;
-        for (size_t k = 0; k < chosen; ++k)
-          if (g_played[k] != UINT32_MAX) g_played[n++] = g_played[k];
-        g_played.resize(n);
-      }
-      if (keyed && stamp.device_ops.size() + g_played.size() + 2 <= kDeviceOps) {
-        stamp.device_at.emplace(device_key, uint32_t(stamp.device_ops.size()));
-        stamp.device_ops.insert(stamp.device_ops.end(), g_played.begin(), g_played.end());
-        stamp.device_ops.push_back(UINT32_MAX);
-        stamp.device_ops.push_back(device_skipped ? 1 : 0);
+        const bool keep = patterned && runs.on;
+        const uint64_t device_skipped = choose_on_device(stamp, x, y, dx, dy, corner, runs, keep);
+        skipped += device_skipped;
+        // Lines that share their pixels here need not share them at a closer view: the lists
+        // recorded so serve no view magnified past this one (a zoom in draws the view anew).
+        if (device_skipped) vec_note_summary(1.0, 1.0);
+        if (keep) keep_choice(stamp, pattern, device_skipped != 0);
+        played = g_played.data();
+        plays = g_played.size();
       }
     }
     // Telling the lines apart is work too, though less than drawing them.
@@ -1112,9 +1429,8 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
     return true;
   }
   const int32_t* pts = stamp.points.data();
-  const size_t plays = crowded_here ? g_played.size() : stamp.ops.size();
   for (size_t k = 0; k < plays; ++k) {
-    const size_t i = crowded_here ? g_played[k] : k;
+    const size_t i = played ? played[k] : k;
     const RegenStampOp& op = stamp.ops[i];
     if (!op.live) continue;
     switch (op.kind) {

@@ -513,6 +513,9 @@ struct MapTables {
 
 MapTables g_tables;
 
+// Recordings begun since the toolkit started, of any output.
+uint64_t g_recordings = 0;
+
 // Lines a pass that draws has handed to the device in batches since it began: past this many,
 // the pass maps their points through tables, as a large replay does.
 constexpr uint64_t kTableLines = 65536;
@@ -1593,6 +1596,8 @@ void vec_install_direct_output(TkDrawing*) {
   g_active = nullptr;
 }
 
+uint64_t vec_recording_serial() { return g_active ? g_active->recording_serial : 0; }
+
 void vec_begin_recording(TkDrawing* drawing) {
   TkVecOutput* o = vec_output_of(drawing);
   TkDisplayCallbacks* cb = tk_display_callbacks;
@@ -1610,6 +1615,7 @@ void vec_begin_recording(TkDrawing* drawing) {
   o->failed = 0;
   o->overran = 0;
   o->summary_scale = 1e300;
+  o->recording_serial = ++g_recordings;
   // Only a pass that finds the extents (they are not known yet) sees where they lead.
   const TkDisplayState* host = tk_regen.host ? tk_regen.host : drawing->display;
   o->watching = uint8_t(o->extents_pass && host && !host->extents_drawn);
@@ -1735,19 +1741,114 @@ bool vec_device_point(const TkDisplayCallbacks* cb, int32_t x, int32_t y, int32_
   return true;
 }
 
-bool vec_device_residue(const TkDisplayCallbacks* cb, int32_t x, int32_t y, uint32_t out[2]) {
-  const TkVecOutput* o = g_active;
-  if (!o || !cb || cb->lineto != &rec_line_to || o->extents_pass) return false;
-  const int64_t span[2] = {o->bx - o->ax, o->by - o->ay};
-  const int64_t size[2] = {std::abs(int64_t(o->device_rect[2]) - o->device_rect[0]),
-                           std::abs(int64_t(o->device_rect[3]) - o->device_rect[1])};
-  const int64_t at[2] = {int64_t(x) - o->ax, int64_t(y) - o->ay};
-  for (int axis = 0; axis < 2; ++axis) {
-    // Past the view's start the division's rounding goes the other way: no residue holds there.
-    if (span[axis] <= 0 || at[axis] < 0 || span[axis] > INT32_MAX) return false;
-    out[axis] = uint32_t((at[axis] * size[axis]) % span[axis]);
+namespace {
+
+// A run of recorded units along one axis walked one by one to the device's pixels, as map_x and
+// map_y take them, with the quotient and remainder of the last one carried: no division a unit.
+struct AxisWalk {
+  int64_t q, r, whole, part, span, device;
+  int way, sign;
+  int32_t pixel() const { return clamp32(device + sign * q); }
+  void next() {
+    if (way > 0) {
+      q += whole;
+      r += part;
+      if (r >= span) {
+        r -= span;
+        ++q;
+      }
+    } else {
+      q -= whole;
+      r -= part;
+      if (r < 0) {
+        r += span;
+        --q;
+      }
+    }
   }
+};
+
+// False where a walk would not map as map_x and map_y do: units held at the recorded space's edge,
+// or on the other side of the view's start (where the division rounds the other way).
+bool start_walk(const TkVecOutput* o, int axis, int32_t from, int32_t count, AxisWalk* w) {
+  const int64_t a = axis ? o->ay : o->ax, span = (axis ? o->by : o->bx) - a;
+  if (span == 0 || from < -32768 || int64_t(from) + count - 1 > 32767) return false;
+  w->way = span > 0 ? 1 : -1;
+  const int64_t first = (int64_t(from) - a) * w->way, last = first + int64_t(count - 1) * w->way;
+  if (first < 0 || last < 0) return false;
+  const int64_t size = int64_t(o->device_rect[axis + 2]) - o->device_rect[axis];
+  const int64_t step = size < 0 ? -size : size;
+  w->span = span * w->way;
+  w->sign = size < 0 ? -1 : 1;
+  w->device = o->device_rect[axis];
+  w->q = first * step / w->span;
+  w->r = first * step % w->span;
+  w->whole = step / w->span;
+  w->part = step % w->span;
   return true;
+}
+
+}  // namespace
+
+bool vec_device_run(const TkDisplayCallbacks* cb, int axis, int32_t from, int32_t count, int32_t* out) {
+  const TkVecOutput* o = g_active;
+  if (!o || !cb || cb->lineto != &rec_line_to || o->extents_pass || count <= 0) return false;
+  AxisWalk w;
+  if (!start_walk(o, axis, from, count, &w)) {
+    const bool tables = g_tables.serves(o);
+    for (int32_t i = 0; i < count; ++i) {
+      const int16_t u = clamp16(from + i);
+      out[i] = tables ? (axis ? g_tables.my(o, u) : g_tables.mx(o, u)) : axis ? map_y(o, u) : map_x(o, u);
+    }
+    return true;
+  }
+  for (int32_t i = 0; i < count; ++i, w.next()) out[i] = w.pixel();
+  return true;
+}
+
+int vec_device_edges(const TkDisplayCallbacks* cb, int axis, int32_t from, int32_t count, int32_t* edges,
+                     int most, int* way) {
+  const TkVecOutput* o = g_active;
+  if (!o || !cb || cb->lineto != &rec_line_to || o->extents_pass || count <= 0) return -1;
+  // As start_walk, for units finer than pixels (the common case, asked at every placement of a
+  // crowded stamp): only the remainder of the first unit is needed.
+  const int64_t a = axis ? o->ay : o->ax, signed_span = (axis ? o->by : o->bx) - a;
+  const int64_t size = int64_t(o->device_rect[axis + 2]) - o->device_rect[axis];
+  const int64_t step = size < 0 ? -size : size, span = signed_span < 0 ? -signed_span : signed_span;
+  const int run_way = signed_span > 0 ? 1 : -1;
+  const int64_t first = (int64_t(from) - a) * run_way, last = first + int64_t(count - 1) * run_way;
+  if (signed_span == 0 || from < -32768 || int64_t(from) + count - 1 > 32767 || first < 0 || last < 0) return -1;
+  int n = 0;
+  if (step < span) {
+    // From one edge straight to the next, where the remainder goes past the span (or below
+    // nothing, the other way).
+    *way = run_way * (size < 0 ? -1 : 1);
+    if (step == 0) return 0;
+    int64_t r = first * step % span;
+    for (int64_t i = 0;;) {
+      const int64_t k = run_way > 0 ? (span - r + step - 1) / step : r / step + 1;
+      i += k;
+      if (i >= count) return n;
+      if (n == most) return -1;
+      edges[n++] = int32_t(from + i);
+      r += run_way > 0 ? k * step - span : span - k * step;
+    }
+  }
+  AxisWalk w;
+  if (!start_walk(o, axis, from, count, &w)) return -1;
+  *way = 1;
+  int32_t before = w.pixel();
+  for (int32_t i = 1; i < count; ++i) {
+    w.next();
+    const int32_t pixel = w.pixel();
+    if (pixel == before) continue;
+    const int32_t step_here = pixel - before;
+    if ((step_here != 1 && step_here != -1) || (n && step_here != *way) || n == most) return -1;
+    *way = step_here;
+    edges[n++] = from + i;
+    before = pixel;
+  }
+  return n;
 }
 
 bool vec_records_lines(const TkDisplayCallbacks* cb) {

@@ -1404,9 +1404,8 @@ std::string text_block_sheet(const std::string&, double share) {
 // Symbols of many fine strokes with a small filled mark (400 short blue lines and a red solid in a
 // cell of a unit and a half, as a hatched fitting with its tag), 50 x 50 of them at a pitch of 3.37
 // units on a sheet of 10,000: a pixel or two each on paper, far more lines than their pixels tell
-// apart. Each cell fills its mark where it stands, as on the exact road; its lines are placed to
-// the nearest unit (up to a pixel and a pen's width off the exact road's on paper), so the class
-// is held to the exact road by its marks alone.
+// apart. Each cell fills its mark and draws its strokes where the exact road does (not to the
+// nearest unit of a cell taken once, up to a pixel and a pen's width off on paper).
 inline std::string marked_dense_symbols() {
   DxfDrawing d;
   d.extents = {0, 0, 10000, 7000};
@@ -1461,6 +1460,7 @@ const CorpusCase kCorpus[] = {
     {"terrain_bands", plain<terrain_bands>, false, 5, 0},
     {"wall_rings", plain<wall_rings>, false, 1, 0},
     {"stacked_zones", plain<stacked_zones>, false, 16, 0},
+    {"marked_dense_symbols", plain<marked_dense_symbols>, false, 5, 0},
 };
 
 // Arrays of symbols of two colours with more cells than are worth handing the device line by

@@ -642,33 +642,6 @@ TEST_F(GatheredArraysTest, DrawWhatTheExactRoadDraws) {
   check_roads(two_colour_arrays(folder, 1.0 / 9), false, 3, 0);
 }
 
-// Symbols of many fine strokes with a small filled mark, a pixel or two each on paper: their
-// stamps keep their lines in whole units, and each cell still fills its mark where it stands, as
-// the exact road does (the marks were moved by whole units, and left out where that took their
-// area). The lines, placed to the nearest unit, are not held here.
-class CoarseStampsTest : public RoadsFixture {};
-
-TEST_F(CoarseStampsTest, FillTheirMarksWhereTheExactRoadFillsThem) {
-  const std::string path = folder + "/drawing.dxf";
-  {
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(marked_dense_symbols().c_str(), f);
-    ASSERT_EQ(std::fclose(f), 0);
-  }
-  Road exact, fast;
-  ASSERT_NO_FATAL_FAILURE(draw(path, false, true, &exact));
-  ASSERT_NO_FATAL_FAILURE(draw(path, false, false, &fast));
-  const uint8_t red = 1;
-  for (const auto& [size, e, f] : {std::tuple{"window 3840 x 3072", &exact.large.picture, &fast.large.picture},
-                                   std::tuple{"print 9900 x 7000", &exact.print.picture, &fast.print.picture}}) {
-    SCOPED_TRACE(size);
-    EXPECT_GT(ink_of(*e, red), 0u);
-    EXPECT_EQ(unmatched(*e, *f, red), 0u) << "marks of the exact road's left out on the fast roads";
-    EXPECT_EQ(unmatched(*f, *e, red), 0u) << "marks drawn on the fast roads beyond the exact road's";
-  }
-}
-
 #else
 
 // The ordinary drawings users saw drawn in part, at the share of their size this test can draw

@@ -995,3 +995,76 @@ TEST(VecClip, FillsAreClippedToTheDevice) {
 }
 
 }  // namespace
+
+// A run of recorded units mapped at once, and the units where its pixels step on, against the
+// recorder's own mapping of each point, while a recording pass draws: views whose units are finer
+// than the device's pixels (most), about as fine, and coarser; runs before the view's start, about
+// the recorded space's edges and across all of it.
+TEST_F(VecTest, RunsOfUnitsMapAsEachPointMaps) {
+  struct Case {
+    const char* name;
+    double width, height;
+    int32_t device_width, device_height;
+    bool y_down;  // the device's rows counted down, as a window's
+  } const cases[] = {{"a thousand pixels", 100, 100, 1000, 1000, false},
+                     {"a thousand pixels, rows down", 100, 100, 1000, 1000, true},
+                     {"a few pixels, wide", 100, 60, 97, 31, false},
+                     {"a few pixels, rows down", 100, 60, 97, 31, true},
+                     {"two thousand pixels, rows down", 100, 100, 2000, 2000, true},
+                     {"many pixels", 100, 100, 31999, 20011, false}};
+  static std::function<void()> check;
+  tk_set_text_hook([](TkEntityHeader*, TkEntityData*, TkUserData) {
+    if (check) check();
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk_display_set_recording(d, 1);
+    set_view(50, 50, c.width, c.height, c.device_width, c.device_height);
+    if (c.y_down) {
+      TkViewDesc v = d->display->view;
+      const int32_t rect[4] = {0, c.device_height, c.device_width, 0};
+      ASSERT_EQ(tk_display_set_view(d, &v, rect), 1);
+    }
+    size_t runs = 0, edged = 0, failures = 0;
+    bool done = false;
+    check = [&] {
+      if (done) return;
+      done = true;
+      const int32_t froms[] = {-40000, -32768, -5000, -3, 0, 1, 17, 999, 12345, 16000, 32700, 32760};
+      for (int axis = 0; axis < 2; ++axis)
+        for (int32_t from : froms)
+          for (int32_t count : {1, 2, 9, 40, 256}) {
+            int32_t run[256], point[256], edges[4];
+            if (!vec_device_run(tk_display_callbacks, axis, from, count, run)) {
+              ++failures;
+              continue;
+            }
+            ++runs;
+            for (int32_t i = 0; i < count; ++i) {
+              int32_t p[2];
+              ASSERT_TRUE(vec_device_point(tk_display_callbacks, axis ? 0 : from + i, axis ? from + i : 0, p));
+              point[i] = p[axis];
+              if (run[i] != point[i]) ++failures;
+            }
+            int way = 0;
+            const int n = vec_device_edges(tk_display_callbacks, axis, from, count, edges, 4, &way);
+            if (n < 0) continue;
+            ++edged;
+            std::vector<int32_t> expected;
+            for (int32_t i = 1; i < count; ++i)
+              if (point[i] != point[i - 1]) {
+                if (point[i] - point[i - 1] != way) ++failures;
+                expected.push_back(from + i);
+              }
+            if (std::vector<int32_t>(edges, edges + n) != expected) ++failures;
+          }
+    };
+    draw();
+    check = nullptr;
+    EXPECT_TRUE(done);
+    EXPECT_EQ(failures, 0u);
+    EXPECT_GT(runs, 100u);
+    EXPECT_GT(edged, 20u);
+  }
+  tk_set_text_hook(count_entity);
+}
