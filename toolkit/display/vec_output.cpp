@@ -1818,39 +1818,22 @@ int vec_device_edges(const TkDisplayCallbacks* cb, int axis, int32_t from, int32
   const int run_way = signed_span > 0 ? 1 : -1;
   const int64_t first = (int64_t(from) - a) * run_way, last = first + int64_t(count - 1) * run_way;
   if (signed_span == 0 || from < -32768 || int64_t(from) + count - 1 > 32767 || first < 0 || last < 0) return -1;
+  if (step >= span) return -1;
+  // From one edge straight to the next, where the remainder goes past the span (or below
+  // nothing, the other way).
+  *way = run_way * (size < 0 ? -1 : 1);
+  if (step == 0) return 0;
+  int64_t r = first * step % span;
   int n = 0;
-  if (step < span) {
-    // From one edge straight to the next, where the remainder goes past the span (or below
-    // nothing, the other way).
-    *way = run_way * (size < 0 ? -1 : 1);
-    if (step == 0) return 0;
-    int64_t r = first * step % span;
-    for (int64_t i = 0;;) {
-      const int64_t k = run_way > 0 ? (span - r + step - 1) / step : r / step + 1;
-      i += k;
-      if (i >= count) return n;
-      if (n == most) return -1;
-      edges[n++] = int32_t(from + i);
-      r += run_way > 0 ? k * step - span : span - k * step;
-    }
+  for (int64_t i = 0;;) {
+    const int64_t k = run_way > 0 ? (span - r + step - 1) / step : r / step + 1;
+    i += k;
+    if (i >= count) return n;
+    if (n == most) return -1;
+    edges[n++] = int32_t(from + i);
+    r += run_way > 0 ? k * step - span : span - k * step;
   }
-  AxisWalk w;
-  if (!start_walk(o, axis, from, count, &w)) return -1;
-  *way = 1;
-  int32_t before = w.pixel();
-  for (int32_t i = 1; i < count; ++i) {
-    w.next();
-    const int32_t pixel = w.pixel();
-    if (pixel == before) continue;
-    const int32_t step_here = pixel - before;
-    if ((step_here != 1 && step_here != -1) || (n && step_here != *way) || n == most) return -1;
-    *way = step_here;
-    edges[n++] = from + i;
-    before = pixel;
-  }
-  return n;
 }
-
 bool vec_records_lines(const TkDisplayCallbacks* cb) {
   return vec_lines_in_batches && cb && cb->lineto == &rec_line_to && cb->moveto == &rec_move_to &&
          g_active;

@@ -1064,7 +1064,8 @@ TEST_F(VecTest, RunsOfUnitsMapAsEachPointMaps) {
     EXPECT_TRUE(done);
     EXPECT_EQ(failures, 0u);
     EXPECT_GT(runs, 100u);
-    EXPECT_GT(edged, 20u);
+    // (Runs of units a pixel or more apart are left to the caller to map: fewer are told.)
+    EXPECT_GT(edged, 10u);
   }
   tk_set_text_hook(count_entity);
 }
