@@ -51,6 +51,19 @@ bool may_leave_out(const int32_t a[4], const int32_t b[4]) {
   return a[0] == a[2] && a[1] == a[3] && a[0] == b[0] && a[1] == b[1];
 }
 
+// Whether a line (ends c) surely paints its pixels, to cover an earlier line of its look with:
+// one of no length paints its dot only where it begins a stroke, so only after a fill, or after a
+// line (ends p) that ends elsewhere when `elsewhere_tells` (where c's units are the device's: in
+// units that a device maps several to a pixel, p may end elsewhere on the same pixel). With
+// nothing before it, the line before the placement may end on it.
+enum class Before { kNothing, kFill, kLine };
+bool paints_surely(const int32_t c[4], Before before, const int32_t p[4], bool elsewhere_tells) {
+  if (c[0] != c[2] || c[1] != c[3]) return true;
+  if (before == Before::kFill) return true;
+  if (before == Before::kNothing || !elsewhere_tells) return false;
+  return p[2] != c[0] || p[3] != c[1];
+}
+
 // Memory that fails while a stamp is taken ends the pass, told, as any failure of memory in a pass
 // does: the callbacks the toolkit's walk calls never throw (an exception through its walk would
 // leave what the walk holds behind), and the stamp, failed, is never placed.
@@ -274,14 +287,16 @@ class LineSet {
       mark_ = 1;
     }
   }
-  // False when the line is in the set already.
-  bool insert(const RegenStampLineKey& key) {
+  // Whether the line is in the set; one that is not goes in when `add`.
+  bool seen(const RegenStampLineKey& key, bool add) {
     size_t slot = RegenStampLineKeyHash()(key) & mask_;
     while (marks_[slot] == mark_ && !(keys_[slot] == key)) slot = (slot + 1) & mask_;
-    if (marks_[slot] == mark_) return false;
-    marks_[slot] = mark_;
-    keys_[slot] = key;
-    return true;
+    if (marks_[slot] == mark_) return true;
+    if (add) {
+      marks_[slot] = mark_;
+      keys_[slot] = key;
+    }
+    return false;
   }
 
  private:
@@ -294,6 +309,84 @@ LineSet g_seen;
 // The ops a crowded placement plays, and for lines of a few pixels the device's lines already
 // handed over, by their pixels and look: a slot holds the placement's number when its line was.
 std::vector<uint32_t> g_played;
+// A placement's lines and fills in the order they go out, each line with its ends where they go.
+struct LineEnds {
+  uint32_t op;
+  bool fill;
+  bool paints;  // surely, to cover the same line before it (see line_paints)
+  int32_t ends[4];
+};
+std::vector<LineEnds> g_line_ends;
+
+// Whether the last line of g_line_ends surely paints its pixels, the line or fill before it
+// there (see paints_surely). A line of no length after the same line of its look stands where that
+// one stood once that one is left out (it is covered, and may be: see may_leave_out), and paints
+// as that one would have.
+void line_paints(const RegenStamp& stamp, const uint32_t* played, bool elsewhere_tells) {
+  LineEnds& l = g_line_ends.back();
+  const size_t n = g_line_ends.size() - 1;
+  if (l.fill) {
+    l.paints = true;
+    return;
+  }
+  if (n == 0) {
+    l.paints = paints_surely(l.ends, Before::kNothing, l.ends, elsewhere_tells);
+    return;
+  }
+  const LineEnds& p = g_line_ends[n - 1];
+  if (p.fill) {
+    l.paints = true;
+    return;
+  }
+  const RegenStampOp& a = stamp.ops[played ? played[p.op] : p.op];
+  const RegenStampOp& b = stamp.ops[played ? played[l.op] : l.op];
+  if (std::memcmp(p.ends, l.ends, sizeof l.ends) == 0 && a.value == b.value && a.weight == b.weight) {
+    l.paints = p.paints;
+    return;
+  }
+  l.paints = paints_surely(l.ends, Before::kLine, p.ends, elsewhere_tells);
+}
+
+// Leaves out of g_line_ends (each line's `paints` found) the lines that change no pixel of the
+// placement's picture, latest first, and tells how many: a line of no length going on from a line
+// of its look that ends on it (the device paints nothing for it, or the dot that line ends on), and
+// a line that a later one of its look covers (one that surely paints them, or the same line kept
+// just after it, which then stands where it stood) where the line kept after it is not changed by
+// that (see may_leave_out). same_look(a, b) of two lines; seen(l, add) whether a later line
+// that surely paints covers l's pixels, l going in when `add`; drop(l) leaves l out.
+template <typename SameLook, typename Seen, typename Drop>
+uint64_t leave_out_covered(SameLook same_look, Seen seen, Drop drop) {
+  uint64_t dropped = 0;
+  const LineEnds* after = nullptr;  // the line kept after the one looked at (none after a fill)
+  int32_t next[4] = {0, 0, 1, 1};   // its ends; after a fill, a line begins a stroke
+  for (size_t n = g_line_ends.size(); n-- > 0;) {
+    const LineEnds& l = g_line_ends[n];
+    if (l.fill) {
+      next[0] = next[1] = 0, next[2] = next[3] = 1;
+      after = nullptr;
+      continue;
+    }
+    const int32_t* e = l.ends;
+    if (e[0] == e[2] && e[1] == e[3] && n > 0) {
+      const LineEnds& p = g_line_ends[n - 1];
+      if (!p.fill && p.ends[2] == e[0] && p.ends[3] == e[1] && same_look(p, l)) {
+        drop(l);
+        ++dropped;
+        continue;
+      }
+    }
+    const bool covered = seen(l, l.paints) || (after && std::memcmp(after->ends, e, sizeof next) == 0 &&
+                                               same_look(*after, l));
+    if (covered && may_leave_out(e, next)) {
+      drop(l);
+      ++dropped;
+      continue;
+    }
+    std::memcpy(next, e, sizeof next);
+    after = &l;
+  }
+  return dropped;
+}
 std::vector<uint32_t> g_device_seen;
 // A gathered fill's points on the device.
 std::vector<int32_t> g_device_points;
@@ -424,31 +517,46 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
   const double o[2] = {stamp.origin[0] - std::floor(stamp.origin[0]), stamp.origin[1] - std::floor(stamp.origin[1])};
   const int32_t shift[2] = {int32_t(std::nearbyint(fx - o[0]) - std::floor(stamp.origin[0])),
                             int32_t(std::nearbyint(fy - o[1]) - std::floor(stamp.origin[1]))};
-  // The line after the one looked at (a line that is covered has one).
-  int32_t next[4] = {0, 0, 1, 1};
-  for (size_t i = stamp.ops.size(); i-- > 0;) {
+  // Units the device maps several to a pixel (the lists' recorder's) leave a line's dot in doubt
+  // wherever the line before it ends.
+  const bool elsewhere_tells = !vec_records_lines(tk_display_callbacks);
+  // Each line's units, forwards (a line's dot hangs on the line before it), as the op numbers' ends;
+  // a fill as its op number with no ends.
+  g_line_ends.clear();
+  for (size_t i = 0; i < stamp.ops.size(); ++i) {
     const RegenStampOp& op = stamp.ops[i];
-    // After a fill a line begins a stroke whatever came before it.
-    if (op.live && (op.kind == kStampPolygon || op.kind == kStampLoops)) next[0] = next[1] = 0, next[2] = next[3] = 1;
-    if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
-    int32_t ends[4];
+    if (!op.live) continue;
+    if (op.kind == kStampPolygon || op.kind == kStampLoops) {
+      g_line_ends.push_back({uint32_t(i), true, true, {0, 0, 0, 0}});
+      continue;
+    }
+    if (op.kind != kStampPiece && op.kind != kStampLine) continue;
+    LineEnds l{uint32_t(i), false, false, {}};
     if (op.kind == kStampPiece) {
       const double* e = &stamp.ends[op.at];
-      ends[0] = int32_t(std::floor(e[0] + fx));
-      ends[1] = int32_t(std::floor(e[1] + fy));
-      ends[2] = int32_t(std::floor(e[2] + fx));
-      ends[3] = int32_t(std::floor(e[3] + fy));
+      l.ends[0] = int32_t(std::floor(e[0] + fx));
+      l.ends[1] = int32_t(std::floor(e[1] + fy));
+      l.ends[2] = int32_t(std::floor(e[2] + fx));
+      l.ends[3] = int32_t(std::floor(e[3] + fy));
     } else {
       const int32_t* q = &stamp.points[op.at];
-      ends[0] = q[0] + shift[0];
-      ends[1] = q[1] + shift[1];
-      ends[2] = q[2] + shift[0];
-      ends[3] = q[3] + shift[1];
+      l.ends[0] = q[0] + shift[0];
+      l.ends[1] = q[1] + shift[1];
+      l.ends[2] = q[2] + shift[0];
+      l.ends[3] = q[3] + shift[1];
     }
-    if (!g_seen.insert({ends[0], ends[1], ends[2], ends[3], op.value, op.weight}) && may_leave_out(ends, next))
-      g_skip[i] = 1;
-    std::memcpy(next, ends, sizeof next);
+    g_line_ends.push_back(l);
+    line_paints(stamp, nullptr, elsewhere_tells);
   }
+  leave_out_covered(
+      [&](const LineEnds& a, const LineEnds& b) {
+        return stamp.ops[a.op].value == stamp.ops[b.op].value && stamp.ops[a.op].weight == stamp.ops[b.op].weight;
+      },
+      [&](const LineEnds& l, bool add) {
+        const RegenStampOp& op = stamp.ops[l.op];
+        return g_seen.seen({l.ends[0], l.ends[1], l.ends[2], l.ends[3], op.value, op.weight}, add);
+      },
+      [&](const LineEnds& l) { g_skip[l.op] = 1; });
   g_played.clear();
   for (size_t i = 0; i < stamp.ops.size(); ++i)
     if (stamp.ops[i].live && !g_skip[i]) g_played.push_back(uint32_t(i));
@@ -1215,12 +1323,15 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
       vec_device_point(cb, end[0], end[1], end);
     }
   };
-  uint64_t device_skipped = 0;
-  int32_t next[4] = {0, 0, 1, 1};  // the line after, on the device
-  for (size_t k = chosen; k-- > 0;) {
+  // Each line's pixels, forwards (a line's dot hangs on the line before it); a fill with no ends.
+  g_line_ends.clear();
+  for (size_t k = 0; k < chosen; ++k) {
     const uint32_t i = g_played[k];
     const RegenStampOp& op = stamp.ops[i];
-    if (op.kind == kStampPolygon || op.kind == kStampLoops) next[0] = next[1] = 0, next[2] = next[3] = 1;
+    if (op.kind == kStampPolygon || op.kind == kStampLoops) {
+      g_line_ends.push_back({uint32_t(k), true, true, {0, 0, 0, 0}});
+      continue;
+    }
     if (op.kind != kStampPiece && op.kind != kStampLine) continue;
     int32_t ends[2][2];
     if (op.kind == kStampPiece) {
@@ -1237,27 +1348,28 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
       ends[1][1] = q[3] + dy;
     }
     for (auto& end : ends) to_device(end);
-    bool covered;
-    if (table) {
-      const int64_t ex0 = ends[0][0] - low[0], ey0 = ends[0][1] - low[1];
-      const int64_t ex1 = ends[1][0] - low[0], ey1 = ends[1][1] - low[1];
-      if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h) {
-        covered = false;
-      } else {
-        const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * int64_t(looks) + stamp.looks[i]);
-        covered = g_device_seen[slot] == g_placement;
-        g_device_seen[slot] = g_placement;
-      }
-    } else {
-      covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], op.value, op.weight});
-    }
-    const int32_t here[4] = {ends[0][0], ends[0][1], ends[1][0], ends[1][1]};
-    if (covered && may_leave_out(here, next)) {
-      g_played[k] = UINT32_MAX;
-      ++device_skipped;
-    }
-    std::memcpy(next, here, sizeof next);
+    g_line_ends.push_back({uint32_t(k), false, false, {ends[0][0], ends[0][1], ends[1][0], ends[1][1]}});
+    line_paints(stamp, g_played.data(), true);
   }
+  const uint64_t device_skipped = leave_out_covered(
+      [&](const LineEnds& a, const LineEnds& b) { return stamp.looks[g_played[a.op]] == stamp.looks[g_played[b.op]]; },
+      [&](const LineEnds& l, bool add) {
+        const uint32_t i = g_played[l.op];
+        const int32_t* here = l.ends;
+        if (table) {
+          const int64_t ex0 = here[0] - low[0], ey0 = here[1] - low[1];
+          const int64_t ex1 = here[2] - low[0], ey1 = here[3] - low[1];
+          if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h)
+            return false;
+          const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * int64_t(looks) + stamp.looks[i]);
+          const bool covered = g_device_seen[slot] == g_placement;
+          if (add) g_device_seen[slot] = g_placement;
+          return covered;
+        }
+        const RegenStampOp& op = stamp.ops[i];
+        return g_seen.seen({here[0], here[1], here[2], here[3], op.value, op.weight}, add);
+      },
+      [&](const LineEnds& l) { g_played[l.op] = UINT32_MAX; });
   if (device_skipped) {
     size_t n = 0;
     for (size_t k = 0; k < chosen; ++k)
