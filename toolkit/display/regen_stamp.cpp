@@ -351,14 +351,17 @@ void line_paints(const RegenStamp& stamp, const uint32_t* played, bool elsewhere
 // placement's picture, latest first, and tells how many: a line of no length going on from a line
 // of its look that ends on it (the device paints nothing for it, or the dot that line ends on), and
 // a line that a later one of its look covers (one that surely paints them, or the same line kept
-// just after it, which then stands where it stood) where the line kept after it is not changed by
-// that (see may_leave_out). same_look(a, b) of two lines; seen(l, add) whether a later line
-// that surely paints covers l's pixels, l going in when `add`; drop(l) leaves l out.
+// just after it, which then stands where it stood) where the line after it, as it was, is not
+// changed by that (see may_leave_out; the device joins a line to the one before it when it goes
+// straight on, and such a pair is drawn otherwise than either line alone). same_look(a, b) of two
+// lines; seen(l, add) whether a later line that surely paints covers l's pixels, l going in when
+// `add`; drop(l) leaves l out.
 template <typename SameLook, typename Seen, typename Drop>
 uint64_t leave_out_covered(SameLook same_look, Seen seen, Drop drop) {
   uint64_t dropped = 0;
   const LineEnds* after = nullptr;  // the line kept after the one looked at (none after a fill)
-  int32_t next[4] = {0, 0, 1, 1};   // its ends; after a fill, a line begins a stroke
+  int32_t next[4] = {0, 0, 1, 1};   // the ends of the line after it as it was; after a fill, a
+                                    // line begins a stroke
   for (size_t n = g_line_ends.size(); n-- > 0;) {
     const LineEnds& l = g_line_ends[n];
     if (l.fill) {
@@ -372,6 +375,7 @@ uint64_t leave_out_covered(SameLook same_look, Seen seen, Drop drop) {
       if (!p.fill && p.ends[2] == e[0] && p.ends[3] == e[1] && same_look(p, l)) {
         drop(l);
         ++dropped;
+        std::memcpy(next, e, sizeof next);
         continue;
       }
     }
@@ -380,6 +384,7 @@ uint64_t leave_out_covered(SameLook same_look, Seen seen, Drop drop) {
     if (covered && may_leave_out(e, next)) {
       drop(l);
       ++dropped;
+      std::memcpy(next, e, sizeof next);
       continue;
     }
     std::memcpy(next, e, sizeof next);
