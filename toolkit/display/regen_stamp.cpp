@@ -992,6 +992,32 @@ bool no_length(const RegenStampGather& g, const RegenStampGathered& item) {
   return p[0] == p[2] && p[1] == p[3];
 }
 
+// The device's ends of a line by its key (see line_key).
+void key_ends(uint64_t key, int32_t out[4]) {
+  out[0] = int16_t(uint16_t(key >> 46));
+  out[1] = int16_t(uint16_t(key >> 30));
+  out[2] = out[0] + int32_t(int8_t(uint8_t(((key >> 23) & 0x7F) << 1)) >> 1);
+  out[3] = out[1] + int32_t(int8_t(uint8_t(((key >> 16) & 0x7F) << 1)) >> 1);
+}
+
+// How a line of key `key` (not 0) stands to the line or fill `before` it as they go out (see
+// paints_surely): 1 when it surely paints its pixels, 0 when that is in doubt, -1 when it paints
+// nothing that line does not (a line of no length going on from a line of its look ending on
+// it). `tells`: the keys hold the device's pixels, or units the device takes one to a pixel.
+int key_paints(uint64_t key, const RegenStampGathered* before, bool tells) {
+  const bool dot = ((key >> 16) & 0x3FFF) == 0;
+  if (!before) return dot ? 0 : tells;
+  if (before->kind != kStampLine) return 1;
+  if (!before->key) return dot ? 0 : tells;
+  int32_t p[4], c[4];
+  key_ends(before->key, p);
+  key_ends(key, c);
+  const bool on_it = p[2] == c[0] && p[3] == c[1];
+  if (dot && on_it && (before->key & 0xFFFF) == (key & 0xFFFF)) return -1;
+  if (!tells) return 0;
+  return !dot || !on_it;
+}
+
 // Whether the gather's item at `index`, covered by a later one, may be left out, seen from the
 // item after it (see may_leave_out; after a fill a line begins a stroke whatever came before it).
 bool may_leave_out_item(const RegenStampGather& g, uint32_t index) {
@@ -1008,8 +1034,13 @@ void gather_line(TkDrawing* drawing, RegenStampGather& g, const int32_t ends[4],
   make_room(drawing, g);
   const uint32_t index = uint32_t(g.items.size());
   if (key) {
+    const int paints = key_paints(key, index ? &g.items[index - 1] : nullptr,
+                                  mapped || !vec_records_lines(tk_display_callbacks));
+    if (paints < 0) return;
     const size_t slot = slot_of(g, key);
-    if (g.keys[slot] && may_leave_out_item(g, g.last[slot])) {
+    // Only a line that surely paints covers the same line before it, or the same line just
+    // after it, which stands where that one stood once that one is left out.
+    if (g.keys[slot] && (paints || g.last[slot] + 1 == index) && may_leave_out_item(g, g.last[slot])) {
       RegenStampGathered& before = g.items[g.last[slot]];
       before.live = false;
       ++g.dead;
@@ -1076,6 +1107,9 @@ struct CellLine {
   uint64_t key;
   int16_t colour, lineweight;  // the state the line is drawn in
   bool mapped, covered;
+  bool beyond;      // past what the device's numbers hold: it does not go out
+  bool after_fill;  // a fill went out between it and the line before it
+  int8_t paints;    // see key_paints
 };
 std::vector<CellLine> g_cell_lines;
 // The keys of a placement's lines met so far (open addressing, a slot in use when its mark is
@@ -1095,22 +1129,26 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
   g_cell_lines.clear();
   // A line is drawn in the colour and weight the ops before it set, as on the device.
   int16_t colour = INT16_MIN, lineweight = INT16_MIN;
+  bool fill_since = false;
   for (size_t k = 0; k < plays; ++k) {
     const RegenStampOp& op = stamp.ops[crowded_here ? g_played[k] : k];
     if (!op.live) continue;
     if (op.kind == kStampColour) colour = op.value;
     if (op.kind == kStampLineweight) lineweight = op.value;
+    if (op.kind == kStampPolygon || op.kind == kStampLoops) fill_since = true;
     if (op.kind != kStampPiece && op.kind != kStampLine) continue;
     CellLine line{};
     line.colour = colour;
     line.lineweight = lineweight;
+    line.after_fill = fill_since;
+    fill_since = false;
     if (op.kind == kStampPiece) {
       const double* e = &stamp.ends[op.at];
       const double d[4] = {e[0] + x, e[1] + y, e[2] + x, e[3] + y};
       // As send_line: a line past what the device's numbers hold does not go out.
       if (!(std::fabs(d[0]) <= kPieceLimit && std::fabs(d[1]) <= kPieceLimit && std::fabs(d[2]) <= kPieceLimit &&
             std::fabs(d[3]) <= kPieceLimit))
-        line.covered = true;
+        line.covered = line.beyond = true;
       for (int i = 0; i < 4 && !line.covered; ++i) line.ends[i] = static_cast<int32_t>(d[i]);
     } else {
       const int32_t moved[4] = {pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy};
@@ -1118,6 +1156,21 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
     }
     if (!line.covered) line.key = line_key(g, line.ends, colour, lineweight, &line.mapped);
     g_cell_lines.push_back(line);
+  }
+  // Whether each line surely paints its pixels, from the line before it as they go out.
+  const bool records = vec_records_lines(tk_display_callbacks);
+  const RegenStampGathered* gathered_last = g.items.empty() ? nullptr : &g.items.back();
+  const CellLine* out_before = nullptr;
+  for (CellLine& line : g_cell_lines) {
+    if (line.beyond) continue;
+    if (line.key) {
+      RegenStampGathered before{};
+      before.kind = line.after_fill ? kStampPolygon : kStampLine;
+      if (out_before) before.key = out_before->key;
+      line.paints = int8_t(key_paints(line.key, out_before || line.after_fill ? &before : gathered_last,
+                                      line.mapped || !records));
+    }
+    out_before = &line;
   }
   size_t slots = 16;
   while (slots < 2 * g_cell_lines.size()) slots *= 2;
@@ -1135,26 +1188,46 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
   auto no_length = [](const CellLine& l) {
     return l.key ? ((l.key >> 16) & 0x3FFF) == 0 : l.ends[0] == l.ends[2] && l.ends[1] == l.ends[3];
   };
-  const CellLine* after = nullptr;  // the line after the one looked at that goes out
+  // As the stamps' choice (see leave_out_covered): a line of no length that paints nothing its line
+  // before does goes; a line is covered by a later line that surely paints its pixels, or by the
+  // same line kept just after it; and it is left out where the line after it as it was (as the
+  // device joins lines) is not changed by that.
+  const CellLine* after = nullptr;  // the line after the one looked at as it goes out
+  const CellLine* kept = nullptr;   // the line kept after the one looked at
   for (size_t i = g_cell_lines.size(); i-- > 0;) {
     CellLine& line = g_cell_lines[i];
     const CellLine* next = after;
-    if (!line.covered) after = &line;
-    if (line.covered || !line.key) continue;
+    const CellLine* kept_after = kept;
+    if (!line.beyond) after = &line;
+    if (line.covered) continue;
+    if (!line.key) {
+      kept = &line;
+      continue;
+    }
+    if (line.paints < 0) {
+      line.covered = true;
+      continue;
+    }
+    kept = &line;
     if (next && no_length(*next) && !(no_length(line) && (line.key >> 16) == (next->key >> 16) && next->key))
       continue;
     size_t slot = size_t((line.key * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
     while (g_cell_marks[slot] == g_cell_mark && g_cell_keys[slot] != line.key) slot = (slot + 1) & (slots - 1);
-    if (g_cell_marks[slot] == g_cell_mark) {
+    const bool marked = g_cell_marks[slot] == g_cell_mark;
+    const CellLine* cover = marked ? &g_cell_lines[g_cell_lasts[slot]]
+                                   : kept_after && kept_after->key == line.key ? kept_after : nullptr;
+    if (cover) {
       line.covered = true;
+      kept = kept_after;
       // Lines that share the device's pixels here need not share them at a closer view.
-      if (line.mapped && std::memcmp(line.ends, g_cell_lines[g_cell_lasts[slot]].ends, sizeof line.ends) != 0)
-        vec_note_summary(1.0, 1.0);
+      if (line.mapped && std::memcmp(line.ends, cover->ends, sizeof line.ends) != 0) vec_note_summary(1.0, 1.0);
       continue;
     }
-    g_cell_marks[slot] = g_cell_mark;
-    g_cell_keys[slot] = line.key;
-    g_cell_lasts[slot] = uint32_t(i);
+    if (line.paints > 0) {
+      g_cell_marks[slot] = g_cell_mark;
+      g_cell_keys[slot] = line.key;
+      g_cell_lasts[slot] = uint32_t(i);
+    }
   }
   colour = lineweight = INT16_MIN;
   size_t next_line = 0;
