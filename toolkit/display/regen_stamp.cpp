@@ -113,15 +113,42 @@ bool may_leave_out_op(const RegenStamp* s, uint32_t index) {
   return true;
 }
 
+// Whether a line being taken (from (x0, y0) to (x1, y1) in the capture's units, whole or as they
+// were) surely paints its pixels wherever the stamp is placed, from the op before it (see
+// paints_surely): it has a length of a unit or more, or it begins a stroke (after a fill, or a line
+// ending a unit or more away). Units that the device maps several to a pixel tell neither; and
+// the same line of the same look just before it stands where that one stood once it is left out.
+bool taken_paints(const RegenStamp* s, double x0, double y0, double x1, double y1, bool same_before) {
+  if (same_before) return true;
+  for (size_t k = s->ops.size(); k-- > 0;) {
+    const RegenStampOp& op = s->ops[k];
+    if (op.kind == kStampColour || op.kind == kStampLineweight) continue;
+    if (op.kind == kStampPolygon || op.kind == kStampLoops) return true;
+    if (s->lists) return false;
+    if (std::fabs(x1 - x0) >= 1 || std::fabs(y1 - y0) >= 1) return true;
+    double p[2];
+    if (op.kind == kStampLine) {
+      p[0] = s->points[op.at + 2];
+      p[1] = s->points[op.at + 3];
+    } else {
+      p[0] = s->ends[op.at + 2] + s->origin[0];
+      p[1] = s->ends[op.at + 3] + s->origin[1];
+    }
+    return std::fabs(p[0] - x0) >= 1 || std::fabs(p[1] - y0) >= 1;
+  }
+  return false;
+}
+
 // A line in whole units. The same line in the same colour and weight drawn again later covers
-// every pixel this one does, whatever came between: only the later one is kept.
+// every pixel this one does, whatever came between, where the later one surely paints them: only
+// the later one is kept.
 void add_line(RegenStamp* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   if (!room_for(s, 2)) return;
   const RegenStampLineKey key{x0, y0, x1, y1, s->colour, s->lineweight};
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->lines.find(key);
   if (found != s->lines.end()) {
-    if (may_leave_out_op(s, found->second)) {
+    if (taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) && may_leave_out_op(s, found->second)) {
       s->ops[found->second].live = false;
       --s->live_ops;
     }
@@ -650,7 +677,7 @@ void take_piece(RegenStamp* s, double x0, double y0, double x1, double y1) {
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->pieces.find(key);
   if (found != s->pieces.end()) {
-    if (may_leave_out_op(s, found->second)) {
+    if (taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) && may_leave_out_op(s, found->second)) {
       s->ops[found->second].live = false;
       --s->live_ops;
     }
@@ -709,6 +736,8 @@ struct RegenStamp::Saved {
 void regen_stamp_begin(RegenStamp* stamp, int v) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkRegenContext& r = tk_regen;
+  // (Inside a stamp being taken, as that one's lines go.)
+  stamp->lists = regen_stamp_capture ? regen_stamp_capture->lists : vec_records_lines(cb);
   stamp->saved = new RegenStamp::Saved{cb->moveto, cb->lineto, cb->fill_polygon, cb->fill_loops,
                                        cb->color, cb->lineweight, cb->draw_pixels, cb->picture_rect,
                                        cb->image_quad, cb->pen_x, cb->pen_y, r.last_colour,
