@@ -3,6 +3,7 @@
 // routine of its kind; expands block insertions (arrays included) by calling itself, never
 // into a block whose expansion is already in progress. Kinds without a routine in this program
 // are counted and skipped.
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -601,6 +602,8 @@ struct StampKeyHash {
 };
 // Stamps kept of a drawing at once; an insertion past them takes its own.
 constexpr size_t kStampsKept = 256;
+// Reaches of cells kept of a drawing at once; past them a cell's extents are its measure's box.
+constexpr size_t kReachesKept = 4096;
 // Single insertions' stamps taken before their finds are weighed against them.
 constexpr uint64_t kSingleStampsTried = 64;
 // Of the single insertions passed over, one in so many still takes its stamp at first, and one in
@@ -614,6 +617,9 @@ struct DrawingMeasures {
   std::unordered_map<MeasureKey, BlockMeasure, MeasureKeyHash> blocks;
   // Kept with the measures from pass to pass, and forgotten with them.
   std::unordered_map<StampKey, RegenStamp, StampKeyHash> stamps;
+  // What a cell's lines reach on the device about the cell's place (lowest x and y, highest x
+  // and y), for the extents of an array's cells not walked: found by walking one cell.
+  std::unordered_map<StampKey, std::array<double, 4>, StampKeyHash> reaches;
   // Single insertions: stamps taken for one, stamps one found already taken, and insertions
   // drawn on the exact road instead of taking theirs (see where a stamp is taken).
   uint64_t single_taken = 0, single_found = 0, single_passed = 0;
@@ -2120,9 +2126,134 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         auto note = [&](double extent) {
           vec_note_summary(extent * vec_unit_size, 1.0);
         };
-        // Widens the extents by the boxes of the cells lo and hi of a row (where they have a
-        // place on the device), nothing drawn.
+        // What a cell's lines reach on the device about its place, for the extents of cells that
+        // are not walked: one cell walked as the exact road walks it, its output hushed, kept for
+        // the block, its turn and scale and what it inherits. (A box of the block's measure,
+        // turned with the cell, reaches further than its lines: the view fitted to extents found
+        // from it put crowded symbols a fraction of a pixel off the exact road's.) Insertions
+        // inside the cell, measured the same way, draw nothing either.
+        std::array<double, 4> reach{};
+        int reach_known = 0;  // 1 found, -1 not to be had: the measure's box stands for it
+        auto find_reach = [&]() {
+          reach_known = -1;
+          if (!origin_device_known) return;
+          DrawingMeasures& measures = measures_of(drawing);
+          StampKey key{};
+          key.list = blist;
+          key.v = v;
+          for (int i = 0; i < 12; ++i) key.linear[i] = origin_device[i];
+          key.colour = colour;
+          key.lineweight = lineweight;
+          key.depth = depth;
+          key.xref_depth = xref_depth;
+          key.layer = insert_layer;
+          if (inherited) key.linetype = inherited->handle;
+          key.freeze_mask = r.freeze_mask;
+          key.edge_on_mask = r.edge_on_mask;
+          key.ltscale = r.ltscale;
+          key.inside_paper = r.inside_paper;
+          auto found = measures.reaches.find(key);
+          if (found != measures.reaches.end()) {
+            reach = found->second;
+            reach_known = 1;
+            return;
+          }
+          double m[16];
+          TkDisplayState* host = r.host;
+          if (!host || measures.reaches.size() >= kReachesKept || !place_cell(0, 0, m)) return;
+          TkDisplayCallbacks* hushed = tk_display_callbacks;
+          // The cell's extents are found apart from the pass's, then joined to them.
+          struct Apart {
+            TkDisplayState* host;
+            double outer[4], cell[4];
+            explicit Apart(TkDisplayState* h) : host(h) {
+              std::memcpy(outer, host->drawn, sizeof outer);
+              host->drawn[0] = host->drawn[1] = 1e300;
+              host->drawn[2] = host->drawn[3] = -1e300;
+            }
+            ~Apart() {
+              std::memcpy(cell, host->drawn, sizeof cell);
+              std::memcpy(host->drawn, outer, sizeof outer);
+              if (cell[0] <= cell[2] && cell[1] <= cell[3])
+                for (int k = 0; k < 4; ++k) regen_widen_extents(cell[k & 1 ? 2 : 0], cell[k & 2 ? 3 : 1]);
+            }
+          };
+          double cell[4];
+          bool walked = false;
+          {
+            Apart apart(host);
+            struct Hush {
+              TkDisplayCallbacks* cb;
+              TkMoveToFn moveto;
+              TkLineToFn lineto;
+              TkFillPolygonFn fill_polygon;
+              TkFillLoopsFn fill_loops;
+              TkColorFn color;
+              TkLineweightFn lineweight;
+              TkDrawPixelsFn draw_pixels;
+              TkPictureRectFn picture_rect;
+              TkImageQuadFn image_quad;
+              int32_t pen_x, pen_y;
+              int16_t last_colour, last_lineweight;
+              uint8_t segment_use, measuring;
+              double progress_at, progress_share;
+              explicit Hush(TkDisplayCallbacks* c)
+                  : cb(c), moveto(c->moveto), lineto(c->lineto), fill_polygon(c->fill_polygon),
+                    fill_loops(c->fill_loops), color(c->color), lineweight(c->lineweight),
+                    draw_pixels(c->draw_pixels), picture_rect(c->picture_rect), image_quad(c->image_quad),
+                    pen_x(c->pen_x), pen_y(c->pen_y), last_colour(tk_regen.last_colour),
+                    last_lineweight(tk_regen.last_lineweight), segment_use(tk_regen.segment_use),
+                    measuring(tk_regen.measuring), progress_at(tk_regen.progress_at),
+                    progress_share(tk_regen.progress_share) {
+                c->moveto = [](int32_t, int32_t, TkUserData) {};
+                c->lineto = [](int32_t, int32_t, TkUserData) {};
+                c->fill_polygon = [](const int16_t*, const int32_t*, TkUserData) {};
+                if (c->fill_loops) c->fill_loops = [](const int32_t*, const int32_t*, int32_t, TkUserData) {};
+                c->color = [](int16_t, TkUserData) {};
+                if (c->lineweight) c->lineweight = [](int16_t, TkUserData) {};
+                if (c->draw_pixels) c->draw_pixels = [](const uint8_t*, int32_t, TkUserData) {};
+                if (c->picture_rect) c->picture_rect = [](const TkPictureRect*, TkUserData) {};
+                if (c->image_quad) c->image_quad = [](const TkImageRecord*, TkUserData) {};
+                tk_regen.segment_use = TK_SEGMENT_EXTENTS_ONLY;
+                tk_regen.measuring = 1;
+              }
+              ~Hush() {
+                cb->moveto = moveto;
+                cb->lineto = lineto;
+                cb->fill_polygon = fill_polygon;
+                cb->fill_loops = fill_loops;
+                cb->color = color;
+                cb->lineweight = lineweight;
+                cb->draw_pixels = draw_pixels;
+                cb->picture_rect = picture_rect;
+                cb->image_quad = image_quad;
+                cb->pen_x = pen_x;
+                cb->pen_y = pen_y;
+                tk_regen.last_colour = last_colour;
+                tk_regen.last_lineweight = last_lineweight;
+                tk_regen.segment_use = segment_use;
+                tk_regen.measuring = measuring;
+                tk_regen.progress_at = progress_at;
+                tk_regen.progress_share = progress_share;
+              }
+            } hush(hushed);
+            entity_list_rewind(blist);
+            walked = regen_entity(drawing, blist, m, colour, inherited, lineweight, int16_t(depth + 1),
+                                  xref_depth, r.freeze_mask) != 0;
+            std::memcpy(cell, host->drawn, sizeof cell);
+          }
+          // A walk cut short (a stop, a record that failed) found no whole cell.
+          if (!walked || !regen_continue) return;
+          // A cell that draws nothing reaches nowhere: its extents stay as they were.
+          for (int k = 0; k < 4; ++k) reach[size_t(k)] = cell[k] - origin_device[12 + (k & 1)];
+          measures.reaches[key] = reach;
+          reach_known = 1;
+        };
+        // Widens the extents by the cells lo and hi of a row (where they have a place on the
+        // device), nothing drawn. The cells of a row are one block moved along a line, so on each
+        // axis the row reaches furthest at one of its ends.
         auto widen_by_cells = [&](int32_t row, int32_t lo, int32_t hi) {
+          if (!reach_known) find_reach();
           struct Use {
             uint8_t saved = tk_regen.segment_use;
             ~Use() { tk_regen.segment_use = saved; }
@@ -2130,9 +2261,17 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           tk_regen.segment_use = TK_SEGMENT_EXTENTS_ONLY;
           for (int32_t col : {lo, hi}) {
             double p[2];
-            if (device_place(row, col, p))
+            if (!device_place(row, col, p)) continue;
+            if (reach_known > 0) {
+              // Nothing drawn, nothing reached.
+              if (reach[0] <= reach[2]) {
+                regen_widen_extents(reach[0] + p[0], reach[1] + p[1]);
+                regen_widen_extents(reach[2] + p[0], reach[3] + p[1]);
+              }
+            } else {
               regen_output_segment(drawing, cell0[0] + p[0], cell0[1] + p[1], cell0[3] + p[0],
                                    cell0[4] + p[1], v);
+            }
           }
         };
         // Cells of a pixel or two that meet their neighbours both ways cover their area whole,
@@ -2308,6 +2447,12 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             regen_summary_fill(drawing, corners, v);
             note(std::fmax(std::fmax(cw, ch), std::fmax(pitch_u, pitch_v)));
             dense_drawn = true;
+            // The area reaches the cells' middles; the extents take what the cells draw.
+            if (collects)
+              for (int32_t row = 0; row < placed_rows && regen_continue; ++row) {
+                int32_t lo = 0, hi = 0;
+                if (row_span(row, &lo, &hi)) widen_by_cells(row, lo, hi);
+              }
           }
         }
         for (int32_t row = 0; row < placed_rows && regen_continue && result && !dense_drawn; ++row) {

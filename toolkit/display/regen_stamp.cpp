@@ -51,6 +51,19 @@ bool may_leave_out(const int32_t a[4], const int32_t b[4]) {
   return a[0] == a[2] && a[1] == a[3] && a[0] == b[0] && a[1] == b[1];
 }
 
+// Whether a line (ends c) surely paints its pixels, to cover an earlier line of its look with:
+// one of no length paints its dot only where it begins a stroke, so only after a fill, or after a
+// line (ends p) that ends elsewhere when `elsewhere_tells` (where c's units are the device's: in
+// units that a device maps several to a pixel, p may end elsewhere on the same pixel). With
+// nothing before it, the line before the placement may end on it.
+enum class Before { kNothing, kFill, kLine };
+bool paints_surely(const int32_t c[4], Before before, const int32_t p[4], bool elsewhere_tells) {
+  if (c[0] != c[2] || c[1] != c[3]) return true;
+  if (before == Before::kFill) return true;
+  if (before == Before::kNothing || !elsewhere_tells) return false;
+  return p[2] != c[0] || p[3] != c[1];
+}
+
 // Memory that fails while a stamp is taken ends the pass, told, as any failure of memory in a pass
 // does: the callbacks the toolkit's walk calls never throw (an exception through its walk would
 // leave what the walk holds behind), and the stamp, failed, is never placed.
@@ -100,15 +113,42 @@ bool may_leave_out_op(const RegenStamp* s, uint32_t index) {
   return true;
 }
 
+// Whether a line being taken (from (x0, y0) to (x1, y1) in the capture's units, whole or as they
+// were) surely paints its pixels wherever the stamp is placed, from the op before it (see
+// paints_surely): it has a length of a unit or more, or it begins a stroke (after a fill, or a line
+// ending a unit or more away). Units that the device maps several to a pixel tell neither; and
+// the same line of the same look just before it stands where that one stood once it is left out.
+bool taken_paints(const RegenStamp* s, double x0, double y0, double x1, double y1, bool same_before) {
+  if (same_before) return true;
+  for (size_t k = s->ops.size(); k-- > 0;) {
+    const RegenStampOp& op = s->ops[k];
+    if (op.kind == kStampColour || op.kind == kStampLineweight) continue;
+    if (op.kind == kStampPolygon || op.kind == kStampLoops) return true;
+    if (s->lists) return false;
+    if (std::fabs(x1 - x0) >= 1 || std::fabs(y1 - y0) >= 1) return true;
+    double p[2];
+    if (op.kind == kStampLine) {
+      p[0] = s->points[op.at + 2];
+      p[1] = s->points[op.at + 3];
+    } else {
+      p[0] = s->ends[op.at + 2] + s->origin[0];
+      p[1] = s->ends[op.at + 3] + s->origin[1];
+    }
+    return std::fabs(p[0] - x0) >= 1 || std::fabs(p[1] - y0) >= 1;
+  }
+  return false;
+}
+
 // A line in whole units. The same line in the same colour and weight drawn again later covers
-// every pixel this one does, whatever came between: only the later one is kept.
+// every pixel this one does, whatever came between, where the later one surely paints them: only
+// the later one is kept.
 void add_line(RegenStamp* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   if (!room_for(s, 2)) return;
   const RegenStampLineKey key{x0, y0, x1, y1, s->colour, s->lineweight};
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->lines.find(key);
   if (found != s->lines.end()) {
-    if (may_leave_out_op(s, found->second)) {
+    if (taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) && may_leave_out_op(s, found->second)) {
       s->ops[found->second].live = false;
       --s->live_ops;
     }
@@ -274,14 +314,16 @@ class LineSet {
       mark_ = 1;
     }
   }
-  // False when the line is in the set already.
-  bool insert(const RegenStampLineKey& key) {
+  // Whether the line is in the set; one that is not goes in when `add`.
+  bool seen(const RegenStampLineKey& key, bool add) {
     size_t slot = RegenStampLineKeyHash()(key) & mask_;
     while (marks_[slot] == mark_ && !(keys_[slot] == key)) slot = (slot + 1) & mask_;
-    if (marks_[slot] == mark_) return false;
-    marks_[slot] = mark_;
-    keys_[slot] = key;
-    return true;
+    if (marks_[slot] == mark_) return true;
+    if (add) {
+      marks_[slot] = mark_;
+      keys_[slot] = key;
+    }
+    return false;
   }
 
  private:
@@ -294,6 +336,89 @@ LineSet g_seen;
 // The ops a crowded placement plays, and for lines of a few pixels the device's lines already
 // handed over, by their pixels and look: a slot holds the placement's number when its line was.
 std::vector<uint32_t> g_played;
+// A placement's lines and fills in the order they go out, each line with its ends where they go.
+struct LineEnds {
+  uint32_t op;
+  bool fill;
+  bool paints;  // surely, to cover the same line before it (see line_paints)
+  int32_t ends[4];
+};
+std::vector<LineEnds> g_line_ends;
+
+// Whether the last line of g_line_ends surely paints its pixels, the line or fill before it
+// there (see paints_surely). A line of no length after the same line of its look stands where that
+// one stood once that one is left out (it is covered, and may be: see may_leave_out), and paints
+// as that one would have.
+void line_paints(const RegenStamp& stamp, const uint32_t* played, bool elsewhere_tells) {
+  LineEnds& l = g_line_ends.back();
+  const size_t n = g_line_ends.size() - 1;
+  if (l.fill) {
+    l.paints = true;
+    return;
+  }
+  if (n == 0) {
+    l.paints = paints_surely(l.ends, Before::kNothing, l.ends, elsewhere_tells);
+    return;
+  }
+  const LineEnds& p = g_line_ends[n - 1];
+  if (p.fill) {
+    l.paints = true;
+    return;
+  }
+  const RegenStampOp& a = stamp.ops[played ? played[p.op] : p.op];
+  const RegenStampOp& b = stamp.ops[played ? played[l.op] : l.op];
+  if (std::memcmp(p.ends, l.ends, sizeof l.ends) == 0 && a.value == b.value && a.weight == b.weight) {
+    l.paints = p.paints;
+    return;
+  }
+  l.paints = paints_surely(l.ends, Before::kLine, p.ends, elsewhere_tells);
+}
+
+// Leaves out of g_line_ends (each line's `paints` found) the lines that change no pixel of the
+// placement's picture, latest first, and tells how many: a line of no length going on from a line
+// of its look that ends on it (the device paints nothing for it, or the dot that line ends on), and
+// a line that a later one of its look covers (one that surely paints them, or the same line kept
+// just after it, which then stands where it stood) where the line after it, as it was, is not
+// changed by that (see may_leave_out; the device joins a line to the one before it when it goes
+// straight on, and such a pair is drawn otherwise than either line alone). same_look(a, b) of two
+// lines; seen(l, add) whether a later line that surely paints covers l's pixels, l going in when
+// `add`; drop(l) leaves l out.
+template <typename SameLook, typename Seen, typename Drop>
+uint64_t leave_out_covered(SameLook same_look, Seen seen, Drop drop) {
+  uint64_t dropped = 0;
+  const LineEnds* after = nullptr;  // the line kept after the one looked at (none after a fill)
+  int32_t next[4] = {0, 0, 1, 1};   // the ends of the line after it as it was; after a fill, a
+                                    // line begins a stroke
+  for (size_t n = g_line_ends.size(); n-- > 0;) {
+    const LineEnds& l = g_line_ends[n];
+    if (l.fill) {
+      next[0] = next[1] = 0, next[2] = next[3] = 1;
+      after = nullptr;
+      continue;
+    }
+    const int32_t* e = l.ends;
+    if (e[0] == e[2] && e[1] == e[3] && n > 0) {
+      const LineEnds& p = g_line_ends[n - 1];
+      if (!p.fill && p.ends[2] == e[0] && p.ends[3] == e[1] && same_look(p, l)) {
+        drop(l);
+        ++dropped;
+        std::memcpy(next, e, sizeof next);
+        continue;
+      }
+    }
+    const bool covered = seen(l, l.paints) || (after && std::memcmp(after->ends, e, sizeof next) == 0 &&
+                                               same_look(*after, l));
+    if (covered && may_leave_out(e, next)) {
+      drop(l);
+      ++dropped;
+      std::memcpy(next, e, sizeof next);
+      continue;
+    }
+    std::memcpy(next, e, sizeof next);
+    after = &l;
+  }
+  return dropped;
+}
 std::vector<uint32_t> g_device_seen;
 // A gathered fill's points on the device.
 std::vector<int32_t> g_device_points;
@@ -424,31 +549,46 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
   const double o[2] = {stamp.origin[0] - std::floor(stamp.origin[0]), stamp.origin[1] - std::floor(stamp.origin[1])};
   const int32_t shift[2] = {int32_t(std::nearbyint(fx - o[0]) - std::floor(stamp.origin[0])),
                             int32_t(std::nearbyint(fy - o[1]) - std::floor(stamp.origin[1]))};
-  // The line after the one looked at (a line that is covered has one).
-  int32_t next[4] = {0, 0, 1, 1};
-  for (size_t i = stamp.ops.size(); i-- > 0;) {
+  // Units the device maps several to a pixel (the lists' recorder's) leave a line's dot in doubt
+  // wherever the line before it ends.
+  const bool elsewhere_tells = !vec_records_lines(tk_display_callbacks);
+  // Each line's units, forwards (a line's dot hangs on the line before it), as the op numbers' ends;
+  // a fill as its op number with no ends.
+  g_line_ends.clear();
+  for (size_t i = 0; i < stamp.ops.size(); ++i) {
     const RegenStampOp& op = stamp.ops[i];
-    // After a fill a line begins a stroke whatever came before it.
-    if (op.live && (op.kind == kStampPolygon || op.kind == kStampLoops)) next[0] = next[1] = 0, next[2] = next[3] = 1;
-    if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
-    int32_t ends[4];
+    if (!op.live) continue;
+    if (op.kind == kStampPolygon || op.kind == kStampLoops) {
+      g_line_ends.push_back({uint32_t(i), true, true, {0, 0, 0, 0}});
+      continue;
+    }
+    if (op.kind != kStampPiece && op.kind != kStampLine) continue;
+    LineEnds l{uint32_t(i), false, false, {}};
     if (op.kind == kStampPiece) {
       const double* e = &stamp.ends[op.at];
-      ends[0] = int32_t(std::floor(e[0] + fx));
-      ends[1] = int32_t(std::floor(e[1] + fy));
-      ends[2] = int32_t(std::floor(e[2] + fx));
-      ends[3] = int32_t(std::floor(e[3] + fy));
+      l.ends[0] = int32_t(std::floor(e[0] + fx));
+      l.ends[1] = int32_t(std::floor(e[1] + fy));
+      l.ends[2] = int32_t(std::floor(e[2] + fx));
+      l.ends[3] = int32_t(std::floor(e[3] + fy));
     } else {
       const int32_t* q = &stamp.points[op.at];
-      ends[0] = q[0] + shift[0];
-      ends[1] = q[1] + shift[1];
-      ends[2] = q[2] + shift[0];
-      ends[3] = q[3] + shift[1];
+      l.ends[0] = q[0] + shift[0];
+      l.ends[1] = q[1] + shift[1];
+      l.ends[2] = q[2] + shift[0];
+      l.ends[3] = q[3] + shift[1];
     }
-    if (!g_seen.insert({ends[0], ends[1], ends[2], ends[3], op.value, op.weight}) && may_leave_out(ends, next))
-      g_skip[i] = 1;
-    std::memcpy(next, ends, sizeof next);
+    g_line_ends.push_back(l);
+    line_paints(stamp, nullptr, elsewhere_tells);
   }
+  leave_out_covered(
+      [&](const LineEnds& a, const LineEnds& b) {
+        return stamp.ops[a.op].value == stamp.ops[b.op].value && stamp.ops[a.op].weight == stamp.ops[b.op].weight;
+      },
+      [&](const LineEnds& l, bool add) {
+        const RegenStampOp& op = stamp.ops[l.op];
+        return g_seen.seen({l.ends[0], l.ends[1], l.ends[2], l.ends[3], op.value, op.weight}, add);
+      },
+      [&](const LineEnds& l) { g_skip[l.op] = 1; });
   g_played.clear();
   for (size_t i = 0; i < stamp.ops.size(); ++i)
     if (stamp.ops[i].live && !g_skip[i]) g_played.push_back(uint32_t(i));
@@ -537,7 +677,7 @@ void take_piece(RegenStamp* s, double x0, double y0, double x1, double y1) {
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->pieces.find(key);
   if (found != s->pieces.end()) {
-    if (may_leave_out_op(s, found->second)) {
+    if (taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) && may_leave_out_op(s, found->second)) {
       s->ops[found->second].live = false;
       --s->live_ops;
     }
@@ -596,6 +736,8 @@ struct RegenStamp::Saved {
 void regen_stamp_begin(RegenStamp* stamp, int v) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkRegenContext& r = tk_regen;
+  // (Inside a stamp being taken, as that one's lines go.)
+  stamp->lists = regen_stamp_capture ? regen_stamp_capture->lists : vec_records_lines(cb);
   stamp->saved = new RegenStamp::Saved{cb->moveto, cb->lineto, cb->fill_polygon, cb->fill_loops,
                                        cb->color, cb->lineweight, cb->draw_pixels, cb->picture_rect,
                                        cb->image_quad, cb->pen_x, cb->pen_y, r.last_colour,
@@ -879,6 +1021,32 @@ bool no_length(const RegenStampGather& g, const RegenStampGathered& item) {
   return p[0] == p[2] && p[1] == p[3];
 }
 
+// The device's ends of a line by its key (see line_key).
+void key_ends(uint64_t key, int32_t out[4]) {
+  out[0] = int16_t(uint16_t(key >> 46));
+  out[1] = int16_t(uint16_t(key >> 30));
+  out[2] = out[0] + int32_t(int8_t(uint8_t(((key >> 23) & 0x7F) << 1)) >> 1);
+  out[3] = out[1] + int32_t(int8_t(uint8_t(((key >> 16) & 0x7F) << 1)) >> 1);
+}
+
+// How a line of key `key` (not 0) stands to the line or fill `before` it as they go out (see
+// paints_surely): 1 when it surely paints its pixels, 0 when that is in doubt, -1 when it paints
+// nothing that line does not (a line of no length going on from a line of its look ending on
+// it). `tells`: the keys hold the device's pixels, or units the device takes one to a pixel.
+int key_paints(uint64_t key, const RegenStampGathered* before, bool tells) {
+  const bool dot = ((key >> 16) & 0x3FFF) == 0;
+  if (!before) return dot ? 0 : tells;
+  if (before->kind != kStampLine) return 1;
+  if (!before->key) return dot ? 0 : tells;
+  int32_t p[4], c[4];
+  key_ends(before->key, p);
+  key_ends(key, c);
+  const bool on_it = p[2] == c[0] && p[3] == c[1];
+  if (dot && on_it && (before->key & 0xFFFF) == (key & 0xFFFF)) return -1;
+  if (!tells) return 0;
+  return !dot || !on_it;
+}
+
 // Whether the gather's item at `index`, covered by a later one, may be left out, seen from the
 // item after it (see may_leave_out; after a fill a line begins a stroke whatever came before it).
 bool may_leave_out_item(const RegenStampGather& g, uint32_t index) {
@@ -895,8 +1063,13 @@ void gather_line(TkDrawing* drawing, RegenStampGather& g, const int32_t ends[4],
   make_room(drawing, g);
   const uint32_t index = uint32_t(g.items.size());
   if (key) {
+    const int paints = key_paints(key, index ? &g.items[index - 1] : nullptr,
+                                  mapped || !vec_records_lines(tk_display_callbacks));
+    if (paints < 0) return;
     const size_t slot = slot_of(g, key);
-    if (g.keys[slot] && may_leave_out_item(g, g.last[slot])) {
+    // Only a line that surely paints covers the same line before it, or the same line just
+    // after it, which stands where that one stood once that one is left out.
+    if (g.keys[slot] && (paints || g.last[slot] + 1 == index) && may_leave_out_item(g, g.last[slot])) {
       RegenStampGathered& before = g.items[g.last[slot]];
       before.live = false;
       ++g.dead;
@@ -963,6 +1136,9 @@ struct CellLine {
   uint64_t key;
   int16_t colour, lineweight;  // the state the line is drawn in
   bool mapped, covered;
+  bool beyond;      // past what the device's numbers hold: it does not go out
+  bool after_fill;  // a fill went out between it and the line before it
+  int8_t paints;    // see key_paints
 };
 std::vector<CellLine> g_cell_lines;
 // The keys of a placement's lines met so far (open addressing, a slot in use when its mark is
@@ -982,22 +1158,26 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
   g_cell_lines.clear();
   // A line is drawn in the colour and weight the ops before it set, as on the device.
   int16_t colour = INT16_MIN, lineweight = INT16_MIN;
+  bool fill_since = false;
   for (size_t k = 0; k < plays; ++k) {
     const RegenStampOp& op = stamp.ops[crowded_here ? g_played[k] : k];
     if (!op.live) continue;
     if (op.kind == kStampColour) colour = op.value;
     if (op.kind == kStampLineweight) lineweight = op.value;
+    if (op.kind == kStampPolygon || op.kind == kStampLoops) fill_since = true;
     if (op.kind != kStampPiece && op.kind != kStampLine) continue;
     CellLine line{};
     line.colour = colour;
     line.lineweight = lineweight;
+    line.after_fill = fill_since;
+    fill_since = false;
     if (op.kind == kStampPiece) {
       const double* e = &stamp.ends[op.at];
       const double d[4] = {e[0] + x, e[1] + y, e[2] + x, e[3] + y};
       // As send_line: a line past what the device's numbers hold does not go out.
       if (!(std::fabs(d[0]) <= kPieceLimit && std::fabs(d[1]) <= kPieceLimit && std::fabs(d[2]) <= kPieceLimit &&
             std::fabs(d[3]) <= kPieceLimit))
-        line.covered = true;
+        line.covered = line.beyond = true;
       for (int i = 0; i < 4 && !line.covered; ++i) line.ends[i] = static_cast<int32_t>(d[i]);
     } else {
       const int32_t moved[4] = {pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy};
@@ -1005,6 +1185,21 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
     }
     if (!line.covered) line.key = line_key(g, line.ends, colour, lineweight, &line.mapped);
     g_cell_lines.push_back(line);
+  }
+  // Whether each line surely paints its pixels, from the line before it as they go out.
+  const bool records = vec_records_lines(tk_display_callbacks);
+  const RegenStampGathered* gathered_last = g.items.empty() ? nullptr : &g.items.back();
+  const CellLine* out_before = nullptr;
+  for (CellLine& line : g_cell_lines) {
+    if (line.beyond) continue;
+    if (line.key) {
+      RegenStampGathered before{};
+      before.kind = line.after_fill ? kStampPolygon : kStampLine;
+      if (out_before) before.key = out_before->key;
+      line.paints = int8_t(key_paints(line.key, out_before || line.after_fill ? &before : gathered_last,
+                                      line.mapped || !records));
+    }
+    out_before = &line;
   }
   size_t slots = 16;
   while (slots < 2 * g_cell_lines.size()) slots *= 2;
@@ -1022,26 +1217,46 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
   auto no_length = [](const CellLine& l) {
     return l.key ? ((l.key >> 16) & 0x3FFF) == 0 : l.ends[0] == l.ends[2] && l.ends[1] == l.ends[3];
   };
-  const CellLine* after = nullptr;  // the line after the one looked at that goes out
+  // As the stamps' choice (see leave_out_covered): a line of no length that paints nothing its line
+  // before does goes; a line is covered by a later line that surely paints its pixels, or by the
+  // same line kept just after it; and it is left out where the line after it as it was (as the
+  // device joins lines) is not changed by that.
+  const CellLine* after = nullptr;  // the line after the one looked at as it goes out
+  const CellLine* kept = nullptr;   // the line kept after the one looked at
   for (size_t i = g_cell_lines.size(); i-- > 0;) {
     CellLine& line = g_cell_lines[i];
     const CellLine* next = after;
-    if (!line.covered) after = &line;
-    if (line.covered || !line.key) continue;
+    const CellLine* kept_after = kept;
+    if (!line.beyond) after = &line;
+    if (line.covered) continue;
+    if (!line.key) {
+      kept = &line;
+      continue;
+    }
+    if (line.paints < 0) {
+      line.covered = true;
+      continue;
+    }
+    kept = &line;
     if (next && no_length(*next) && !(no_length(line) && (line.key >> 16) == (next->key >> 16) && next->key))
       continue;
     size_t slot = size_t((line.key * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
     while (g_cell_marks[slot] == g_cell_mark && g_cell_keys[slot] != line.key) slot = (slot + 1) & (slots - 1);
-    if (g_cell_marks[slot] == g_cell_mark) {
+    const bool marked = g_cell_marks[slot] == g_cell_mark;
+    const CellLine* cover = marked ? &g_cell_lines[g_cell_lasts[slot]]
+                                   : kept_after && kept_after->key == line.key ? kept_after : nullptr;
+    if (cover) {
       line.covered = true;
+      kept = kept_after;
       // Lines that share the device's pixels here need not share them at a closer view.
-      if (line.mapped && std::memcmp(line.ends, g_cell_lines[g_cell_lasts[slot]].ends, sizeof line.ends) != 0)
-        vec_note_summary(1.0, 1.0);
+      if (line.mapped && std::memcmp(line.ends, cover->ends, sizeof line.ends) != 0) vec_note_summary(1.0, 1.0);
       continue;
     }
-    g_cell_marks[slot] = g_cell_mark;
-    g_cell_keys[slot] = line.key;
-    g_cell_lasts[slot] = uint32_t(i);
+    if (line.paints > 0) {
+      g_cell_marks[slot] = g_cell_mark;
+      g_cell_keys[slot] = line.key;
+      g_cell_lasts[slot] = uint32_t(i);
+    }
   }
   colour = lineweight = INT16_MIN;
   size_t next_line = 0;
@@ -1215,12 +1430,15 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
       vec_device_point(cb, end[0], end[1], end);
     }
   };
-  uint64_t device_skipped = 0;
-  int32_t next[4] = {0, 0, 1, 1};  // the line after, on the device
-  for (size_t k = chosen; k-- > 0;) {
+  // Each line's pixels, forwards (a line's dot hangs on the line before it); a fill with no ends.
+  g_line_ends.clear();
+  for (size_t k = 0; k < chosen; ++k) {
     const uint32_t i = g_played[k];
     const RegenStampOp& op = stamp.ops[i];
-    if (op.kind == kStampPolygon || op.kind == kStampLoops) next[0] = next[1] = 0, next[2] = next[3] = 1;
+    if (op.kind == kStampPolygon || op.kind == kStampLoops) {
+      g_line_ends.push_back({uint32_t(k), true, true, {0, 0, 0, 0}});
+      continue;
+    }
     if (op.kind != kStampPiece && op.kind != kStampLine) continue;
     int32_t ends[2][2];
     if (op.kind == kStampPiece) {
@@ -1237,27 +1455,28 @@ uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t d
       ends[1][1] = q[3] + dy;
     }
     for (auto& end : ends) to_device(end);
-    bool covered;
-    if (table) {
-      const int64_t ex0 = ends[0][0] - low[0], ey0 = ends[0][1] - low[1];
-      const int64_t ex1 = ends[1][0] - low[0], ey1 = ends[1][1] - low[1];
-      if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h) {
-        covered = false;
-      } else {
-        const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * int64_t(looks) + stamp.looks[i]);
-        covered = g_device_seen[slot] == g_placement;
-        g_device_seen[slot] = g_placement;
-      }
-    } else {
-      covered = !g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], op.value, op.weight});
-    }
-    const int32_t here[4] = {ends[0][0], ends[0][1], ends[1][0], ends[1][1]};
-    if (covered && may_leave_out(here, next)) {
-      g_played[k] = UINT32_MAX;
-      ++device_skipped;
-    }
-    std::memcpy(next, here, sizeof next);
+    g_line_ends.push_back({uint32_t(k), false, false, {ends[0][0], ends[0][1], ends[1][0], ends[1][1]}});
+    line_paints(stamp, g_played.data(), true);
   }
+  const uint64_t device_skipped = leave_out_covered(
+      [&](const LineEnds& a, const LineEnds& b) { return stamp.looks[g_played[a.op]] == stamp.looks[g_played[b.op]]; },
+      [&](const LineEnds& l, bool add) {
+        const uint32_t i = g_played[l.op];
+        const int32_t* here = l.ends;
+        if (table) {
+          const int64_t ex0 = here[0] - low[0], ey0 = here[1] - low[1];
+          const int64_t ex1 = here[2] - low[0], ey1 = here[3] - low[1];
+          if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h)
+            return false;
+          const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * int64_t(looks) + stamp.looks[i]);
+          const bool covered = g_device_seen[slot] == g_placement;
+          if (add) g_device_seen[slot] = g_placement;
+          return covered;
+        }
+        const RegenStampOp& op = stamp.ops[i];
+        return g_seen.seen({here[0], here[1], here[2], here[3], op.value, op.weight}, add);
+      },
+      [&](const LineEnds& l) { g_played[l.op] = UINT32_MAX; });
   if (device_skipped) {
     size_t n = 0;
     for (size_t k = 0; k < chosen; ++k)

@@ -115,6 +115,9 @@ struct RegenStamp {
   // The recording a kept choice that left lines out last noted its summary in (see
   // vec_recording_serial).
   mutable uint64_t summary_noted = 0;
+  // Its lines went to the lists' recorder as it was taken: units the device maps several to a
+  // pixel.
+  bool lists = false;
   // State of the capture under way, and what it replaced.
   int16_t colour = 0, lineweight = 0;
   int32_t pen[2] = {0, 0};

@@ -295,29 +295,31 @@ void put_record(TkVecNode& n, const uint8_t (&rec)[8], uint32_t len) {
 }
 
 [[gnu::noinline]] void put_changed_attributes(TkVecOutput* o, TkVecNode& n) {
+  // What the record sets is told in its first byte's low bits (a byte a record: fields of
+  // small symbols change colour at every symbol).
   uint8_t rec[8] = {};
-  uint32_t len = 2;
-  rec[0] = TK_VEC_ATTR;
-  rec[1] = 0;
+  uint32_t len = 1;
+  uint8_t sets = 0;
   if (n.last_colour != o->colour) {
-    rec[1] |= 1;
+    sets |= 1;
     rec[len++] = uint8_t(o->colour);
     n.last_colour = o->colour;
   }
   if (n.last_lineweight != o->lineweight) {
     // Lineweights go up to 211 and the resets are negative: two bytes.
-    rec[1] |= 2;
+    sets |= 2;
     rec[len++] = uint8_t(o->lineweight & 0xFF);
     rec[len++] = uint8_t((o->lineweight >> 8) & 0xFF);
     n.last_lineweight = o->lineweight;
   }
-  if (!rec[1]) return;
+  if (!sets) return;
+  rec[0] = uint8_t(TK_VEC_ATTR | sets);
   if (TkVecChunkSummary* s = begin_record(n)) {
-    if (rec[1] & 1) {
+    if (sets & 1) {
       s->flags |= kColour;
       s->colour = int16_t(uint8_t(n.last_colour));  // as the record holds it
     }
-    if (rec[1] & 2) {
+    if (sets & 2) {
       s->flags |= kLineweight;
       s->lineweight = n.last_lineweight;
     }
@@ -340,9 +342,10 @@ inline void put_attributes(TkVecOutput* o, TkVecNode& n) {
   uint64_t rec;
   uint32_t len;
   if (dx == 0 && dy == 0) {
+    // A line of no length: the op alone (the dots of sub-pixel symbols are such lines).
     if (op == TK_VEC_MOVE) return;
-    rec = uint8_t(op | TK_VEC_X | TK_VEC_Y);
-    len = 3;
+    rec = op;
+    len = 1;
   } else if (dy == 0) {
     if (dx > -128 && dx < 128) {
       rec = uint8_t(op | TK_VEC_X) | uint64_t(uint8_t(int8_t(dx))) << 8;
@@ -666,9 +669,9 @@ void record_loop(TkVecNode& n, const int32_t* p, int32_t count) {
   // A move to the node's last point writes nothing, yet each loop of a fill
   // starts with one.
   if (n.last_x == clamp16(p[0]) && n.last_y == clamp16(p[1])) {
-    const uint8_t rec[3] = {uint8_t(TK_VEC_MOVE | TK_VEC_X | TK_VEC_Y), 0, 0};
+    const uint8_t rec = TK_VEC_MOVE;
     note_point(n, begin_record(n), n.last_x, n.last_y);
-    put_bytes(n, rec, 3);
+    put_bytes(n, &rec, 1);
   } else {
     put_point(n, TK_VEC_MOVE, clamp16(p[0]), clamp16(p[1]));
   }
@@ -1208,8 +1211,7 @@ bool replay_list(Replay& r, const TkVecNode& node) {
     bool stop = false;
     while (used - in.at >= 5) {
       const uint8_t op = bytes[in.at];
-      if (op == TK_VEC_ATTR || op == TK_VEC_FILL || op == TK_VEC_EXT ||
-          !(op & (TK_VEC_MOVE | TK_VEC_LINE)))
+      if ((op & (TK_VEC_ATTR | TK_VEC_FILL | TK_VEC_EXT)) || !(op & (TK_VEC_MOVE | TK_VEC_LINE)))
         break;
       uint32_t at = in.at + 1;
       int32_t x = lx, y = ly;
@@ -1241,9 +1243,9 @@ bool replay_list(Replay& r, const TkVecNode& node) {
     if (in.at >= used) continue;
     const uint8_t op = in.chunk->bytes[in.at++];
     ++in.read;
-    if (op == TK_VEC_ATTR) {
-      uint8_t flags, c;
-      if (!in.get(&flags)) break;
+    if ((op & ~uint8_t(3)) == TK_VEC_ATTR) {
+      const uint8_t flags = op & 3;
+      uint8_t c;
       if (flags & 1) {
         if (!in.get(&c)) break;
         if (c != r.colour && cb->app_color) cb->app_color(c, r.user);

@@ -21,7 +21,8 @@ enum : int {
   TK_VEC_SPACE = 32000,
 };
 
-// Display-list record bytes.
+// Display-list record bytes. An attribute record's low bits say what follows it: 1 a colour
+// byte, 2 a lineweight of two bytes. A move or line with neither X nor Y stays where it is.
 enum : uint8_t {
   TK_VEC_ATTR = 0x80,
   TK_VEC_FILL = 0x40,

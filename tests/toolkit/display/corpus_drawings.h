@@ -1461,6 +1461,7 @@ const CorpusCase kCorpus[] = {
     {"wall_rings", plain<wall_rings>, false, 1, 0},
     {"stacked_zones", plain<stacked_zones>, false, 16, 0},
     {"marked_dense_symbols", plain<marked_dense_symbols>, false, 5, 0},
+    {"nested_circle_symbols", plain<nested_circle_symbols>, false, 6, 0},
 };
 
 // Arrays of symbols of two colours with more cells than are worth handing the device line by

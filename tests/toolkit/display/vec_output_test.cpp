@@ -940,9 +940,9 @@ TEST_F(VecRecorderTest, RecordsAreShortAndAMoveToTheLastPointWritesNothing) {
   cb->moveto(1000, 1000, 0);
   cb->lineto(1010, 1000, 0);  // dx only
   const uint32_t after_first = node(0).size;
-  // Attributes (colour and lineweight, 5), an absolute move (5) and a short
+  // Attributes (colour and lineweight, 4), an absolute move (5) and a short
   // line (2).
-  EXPECT_EQ(after_first, 12u);
+  EXPECT_EQ(after_first, 11u);
   cb->moveto(1010, 1000, 0);
   cb->lineto(1010, 1020, 0);  // continues: no move, dy only
   EXPECT_EQ(node(0).size, after_first + 2);
@@ -952,6 +952,11 @@ TEST_F(VecRecorderTest, RecordsAreShortAndAMoveToTheLastPointWritesNothing) {
   cb->moveto(1030, 1030, 0);
   cb->lineto(3000, 1030, 0);  // long: absolute x
   EXPECT_EQ(node(0).size, after_first + 2 + 2 + 3 + 3);
+  // A dot (a line of no length) is its op alone; a colour alone two bytes.
+  cb->color(1, 0);
+  cb->moveto(3000, 1030, 0);
+  cb->lineto(3000, 1030, 0);
+  EXPECT_EQ(node(0).size, after_first + 2 + 2 + 3 + 3 + 2 + 1);
   end();
 }
 
