@@ -1033,18 +1033,16 @@ void key_ends(uint64_t key, int32_t out[4]) {
 // paints_surely): 1 when it surely paints its pixels, 0 when that is in doubt, -1 when it paints
 // nothing that line does not (a line of no length going on from a line of its look ending on
 // it). `tells`: the keys hold the device's pixels, or units the device takes one to a pixel.
-int key_paints(uint64_t key, const RegenStampGathered* before, bool tells) {
-  const bool dot = ((key >> 16) & 0x3FFF) == 0;
-  if (!before) return dot ? 0 : tells;
-  if (before->kind != kStampLine) return 1;
-  if (!before->key) return dot ? 0 : tells;
+[[gnu::always_inline]] inline int key_paints(uint64_t key, const RegenStampGathered* before, bool tells) {
+  if (before && before->kind != kStampLine) return 1;
+  if (((key >> 16) & 0x3FFF) != 0) return tells;
+  if (!before || !before->key) return 0;
   int32_t p[4], c[4];
   key_ends(before->key, p);
   key_ends(key, c);
   const bool on_it = p[2] == c[0] && p[3] == c[1];
-  if (dot && on_it && (before->key & 0xFFFF) == (key & 0xFFFF)) return -1;
-  if (!tells) return 0;
-  return !dot || !on_it;
+  if (on_it && (before->key & 0xFFFF) == (key & 0xFFFF)) return -1;
+  return tells && !on_it;
 }
 
 // Whether the gather's item at `index`, covered by a later one, may be left out, seen from the
@@ -1057,15 +1055,13 @@ bool may_leave_out_item(const RegenStampGather& g, uint32_t index) {
   return item.kind == kStampLine && item.key && next.key && no_length(g, item) && (item.key >> 16) == (next.key >> 16);
 }
 
-// A line of a placement into the gather, `ends` in the units it goes out in.
+// A line of a placement into the gather, `ends` in the units it goes out in; `paints` as key_paints
+// finds it from the item before it (or 0, in doubt).
 void gather_line(TkDrawing* drawing, RegenStampGather& g, const int32_t ends[4], uint64_t key, bool mapped,
-                 int16_t colour, int16_t lineweight) {
+                 int16_t colour, int16_t lineweight, int paints) {
   make_room(drawing, g);
   const uint32_t index = uint32_t(g.items.size());
   if (key) {
-    const int paints = key_paints(key, index ? &g.items[index - 1] : nullptr,
-                                  mapped || !vec_records_lines(tk_display_callbacks));
-    if (paints < 0) return;
     const size_t slot = slot_of(g, key);
     // Only a line that surely paints covers the same line before it, or the same line just
     // after it, which stands where that one stood once that one is left out.
@@ -1136,9 +1132,9 @@ struct CellLine {
   uint64_t key;
   int16_t colour, lineweight;  // the state the line is drawn in
   bool mapped, covered;
-  bool beyond;      // past what the device's numbers hold: it does not go out
-  bool after_fill;  // a fill went out between it and the line before it
-  int8_t paints;    // see key_paints
+  bool beyond;         // past what the device's numbers hold: it does not go out
+  uint8_t after_fill;  // a fill went out between it and the line before it (1), or may have (2)
+  int8_t paints;       // see key_paints
 };
 std::vector<CellLine> g_cell_lines;
 // The keys of a placement's lines met so far (open addressing, a slot in use when its mark is
@@ -1158,19 +1154,21 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
   g_cell_lines.clear();
   // A line is drawn in the colour and weight the ops before it set, as on the device.
   int16_t colour = INT16_MIN, lineweight = INT16_MIN;
-  bool fill_since = false;
+  uint8_t fill_since = 0;
   for (size_t k = 0; k < plays; ++k) {
     const RegenStampOp& op = stamp.ops[crowded_here ? g_played[k] : k];
     if (!op.live) continue;
     if (op.kind == kStampColour) colour = op.value;
     if (op.kind == kStampLineweight) lineweight = op.value;
-    if (op.kind == kStampPolygon || op.kind == kStampLoops) fill_since = true;
+    // (A polygon with no area does not go out.)
+    if (op.kind == kStampLoops) fill_since = 1;
+    if (op.kind == kStampPolygon && !fill_since) fill_since = 2;
     if (op.kind != kStampPiece && op.kind != kStampLine) continue;
     CellLine line{};
     line.colour = colour;
     line.lineweight = lineweight;
     line.after_fill = fill_since;
-    fill_since = false;
+    fill_since = 0;
     if (op.kind == kStampPiece) {
       const double* e = &stamp.ends[op.at];
       const double d[4] = {e[0] + x, e[1] + y, e[2] + x, e[3] + y};
@@ -1192,7 +1190,9 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
   const CellLine* out_before = nullptr;
   for (CellLine& line : g_cell_lines) {
     if (line.beyond) continue;
-    if (line.key) {
+    if (line.after_fill == 2) {
+      line.paints = 0;
+    } else if (line.key) {
       RegenStampGathered before{};
       before.kind = line.after_fill ? kStampPolygon : kStampLine;
       if (out_before) before.key = out_before->key;
@@ -1273,7 +1273,10 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
       case kStampPiece:
       case kStampLine: {
         const CellLine& line = g_cell_lines[next_line++];
-        if (!line.covered) gather_line(drawing, g, line.ends, line.key, line.mapped, line.colour, line.lineweight);
+        // The line before it as it goes out is the one before it here, or one that does not
+        // change what this one paints (see leave_out_covered); in doubt, 0.
+        if (!line.covered)
+          gather_line(drawing, g, line.ends, line.key, line.mapped, line.colour, line.lineweight, line.paints);
         break;
       }
       case kStampPolygon: {
