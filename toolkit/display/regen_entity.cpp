@@ -2132,16 +2132,12 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // turned with the cell, reaches further than its lines: the view fitted to extents found
         // from it put crowded symbols a fraction of a pixel off the exact road's.) Insertions
         // inside the cell, measured the same way, draw nothing either.
-        std::array<double, 4> reach{};
-        int reach_known = 0;  // 1 found, -1 not to be had: the measure's box stands for it
-        auto find_reach = [&]() {
-          reach_known = -1;
-          if (!origin_device_known) return;
-          DrawingMeasures& measures = measures_of(drawing);
+        // What a cell of the device matrix dev (its linear part) draws hangs on, besides its place.
+        auto stamp_key = [&](const double* dev) {
           StampKey key{};
           key.list = blist;
           key.v = v;
-          for (int i = 0; i < 12; ++i) key.linear[i] = origin_device[i];
+          for (int i = 0; i < 12; ++i) key.linear[i] = dev[i];
           key.colour = colour;
           key.lineweight = lineweight;
           key.depth = depth;
@@ -2152,6 +2148,15 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           key.edge_on_mask = r.edge_on_mask;
           key.ltscale = r.ltscale;
           key.inside_paper = r.inside_paper;
+          return key;
+        };
+        std::array<double, 4> reach{};
+        int reach_known = 0;  // 1 found, -1 not to be had: the measure's box stands for it
+        auto find_reach = [&]() {
+          reach_known = -1;
+          if (!origin_device_known) return;
+          DrawingMeasures& measures = measures_of(drawing);
+          const StampKey key = stamp_key(origin_device);
           auto found = measures.reaches.find(key);
           if (found != measures.reaches.end()) {
             reach = found->second;
@@ -2183,28 +2188,10 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           {
             Apart apart(host);
             struct Hush {
-              TkDisplayCallbacks* cb;
-              TkMoveToFn moveto;
-              TkLineToFn lineto;
-              TkFillPolygonFn fill_polygon;
-              TkFillLoopsFn fill_loops;
-              TkColorFn color;
-              TkLineweightFn lineweight;
-              TkDrawPixelsFn draw_pixels;
-              TkPictureRectFn picture_rect;
-              TkImageQuadFn image_quad;
-              int32_t pen_x, pen_y;
-              int16_t last_colour, last_lineweight;
-              uint8_t segment_use, measuring;
-              double progress_at, progress_share;
-              explicit Hush(TkDisplayCallbacks* c)
-                  : cb(c), moveto(c->moveto), lineto(c->lineto), fill_polygon(c->fill_polygon),
-                    fill_loops(c->fill_loops), color(c->color), lineweight(c->lineweight),
-                    draw_pixels(c->draw_pixels), picture_rect(c->picture_rect), image_quad(c->image_quad),
-                    pen_x(c->pen_x), pen_y(c->pen_y), last_colour(tk_regen.last_colour),
-                    last_lineweight(tk_regen.last_lineweight), segment_use(tk_regen.segment_use),
-                    measuring(tk_regen.measuring), progress_at(tk_regen.progress_at),
-                    progress_share(tk_regen.progress_share) {
+              RegenDeviceSlots device = regen_device_slots();
+              uint8_t segment_use = tk_regen.segment_use, measuring = tk_regen.measuring;
+              double progress_at = tk_regen.progress_at, progress_share = tk_regen.progress_share;
+              explicit Hush(TkDisplayCallbacks* c) {
                 c->moveto = [](int32_t, int32_t, TkUserData) {};
                 c->lineto = [](int32_t, int32_t, TkUserData) {};
                 c->fill_polygon = [](const int16_t*, const int32_t*, TkUserData) {};
@@ -2218,19 +2205,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                 tk_regen.measuring = 1;
               }
               ~Hush() {
-                cb->moveto = moveto;
-                cb->lineto = lineto;
-                cb->fill_polygon = fill_polygon;
-                cb->fill_loops = fill_loops;
-                cb->color = color;
-                cb->lineweight = lineweight;
-                cb->draw_pixels = draw_pixels;
-                cb->picture_rect = picture_rect;
-                cb->image_quad = image_quad;
-                cb->pen_x = pen_x;
-                cb->pen_y = pen_y;
-                tk_regen.last_colour = last_colour;
-                tk_regen.last_lineweight = last_lineweight;
+                regen_put_device_slots(device);
                 tk_regen.segment_use = segment_use;
                 tk_regen.measuring = measuring;
                 tk_regen.progress_at = progress_at;
@@ -2319,20 +2294,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           }
           const int32_t lo = first_lo;
           if (first_known) {
-            StampKey key{};
-            key.list = blist;
-            key.v = v;
-            for (int i = 0; i < 12; ++i) key.linear[i] = dev[i];
-            key.colour = colour;
-            key.lineweight = lineweight;
-            key.depth = depth;
-            key.xref_depth = xref_depth;
-            key.layer = insert_layer;
-            if (inherited) key.linetype = inherited->handle;
-            key.freeze_mask = r.freeze_mask;
-            key.edge_on_mask = r.edge_on_mask;
-            key.ltscale = r.ltscale;
-            key.inside_paper = r.inside_paper;
+            const StampKey key = stamp_key(dev);
             DrawingMeasures& measures = measures_of(drawing);
             auto& stamps = measures.stamps;
             auto found = stamps.find(key);

@@ -712,18 +712,34 @@ size_t RegenStampLineKeyHash::operator()(const RegenStampLineKey& k) const {
   return size_t(h ^ h >> 29);
 }
 
+RegenDeviceSlots regen_device_slots() {
+  const TkDisplayCallbacks* cb = tk_display_callbacks;
+  const TkRegenContext& r = tk_regen;
+  return {cb->moveto,       cb->lineto,       cb->fill_polygon, cb->fill_loops, cb->color,
+          cb->lineweight,   cb->draw_pixels,  cb->picture_rect, cb->image_quad, cb->pen_x,
+          cb->pen_y,        r.last_colour,    r.last_lineweight};
+}
+
+void regen_put_device_slots(const RegenDeviceSlots& s) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  TkRegenContext& r = tk_regen;
+  cb->moveto = s.moveto;
+  cb->lineto = s.lineto;
+  cb->fill_polygon = s.fill_polygon;
+  cb->fill_loops = s.fill_loops;
+  cb->color = s.color;
+  cb->lineweight = s.lineweight;
+  cb->draw_pixels = s.draw_pixels;
+  cb->picture_rect = s.picture_rect;
+  cb->image_quad = s.image_quad;
+  cb->pen_x = s.pen_x;
+  cb->pen_y = s.pen_y;
+  r.last_colour = s.last_colour;
+  r.last_lineweight = s.last_lineweight;
+}
+
 struct RegenStamp::Saved {
-  TkMoveToFn moveto;
-  TkLineToFn lineto;
-  TkFillPolygonFn fill_polygon;
-  TkFillLoopsFn fill_loops;
-  TkColorFn color;
-  TkLineweightFn lineweight;
-  TkDrawPixelsFn draw_pixels;
-  TkPictureRectFn picture_rect;
-  TkImageQuadFn image_quad;
-  int32_t pen_x, pen_y;
-  int16_t last_colour, last_lineweight;
+  RegenDeviceSlots device;
   double rect[4];
   TkDisplayState* host;
   RegenStamp* outer;
@@ -738,10 +754,7 @@ void regen_stamp_begin(RegenStamp* stamp, int v) {
   TkRegenContext& r = tk_regen;
   // (Inside a stamp being taken, as that one's lines go.)
   stamp->lists = regen_stamp_capture ? regen_stamp_capture->lists : vec_records_lines(cb);
-  stamp->saved = new RegenStamp::Saved{cb->moveto, cb->lineto, cb->fill_polygon, cb->fill_loops,
-                                       cb->color, cb->lineweight, cb->draw_pixels, cb->picture_rect,
-                                       cb->image_quad, cb->pen_x, cb->pen_y, r.last_colour,
-                                       r.last_lineweight, {}, r.host, regen_stamp_capture, v, nullptr};
+  stamp->saved = new RegenStamp::Saved{regen_device_slots(), {}, r.host, regen_stamp_capture, v, nullptr};
   std::memcpy(stamp->saved->rect, r.state->viewports[v].rect, sizeof stamp->saved->rect);
   stamp->box[0] = stamp->box[1] = INT32_MAX;
   stamp->box[2] = stamp->box[3] = INT32_MIN;
@@ -795,19 +808,7 @@ void regen_stamp_give_back(RegenStamp* stamp) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkRegenContext& r = tk_regen;
   const RegenStamp::Saved& s = *stamp->saved;
-  cb->moveto = s.moveto;
-  cb->lineto = s.lineto;
-  cb->fill_polygon = s.fill_polygon;
-  cb->fill_loops = s.fill_loops;
-  cb->color = s.color;
-  cb->lineweight = s.lineweight;
-  cb->draw_pixels = s.draw_pixels;
-  cb->picture_rect = s.picture_rect;
-  cb->image_quad = s.image_quad;
-  cb->pen_x = s.pen_x;
-  cb->pen_y = s.pen_y;
-  r.last_colour = s.last_colour;
-  r.last_lineweight = s.last_lineweight;
+  regen_put_device_slots(s.device);
   std::memcpy(r.state->viewports[s.v].rect, s.rect, sizeof s.rect);
   r.host = s.host;
   regen_stamp_capture = s.outer;

@@ -15,6 +15,26 @@
 
 struct TkDrawing;
 
+// The callbacks that reach the device, where its pen stands and what it was last told: what a walk
+// that hands the device nothing of its own (a stamp being taken, a cell walked for its extents)
+// puts back as it found it.
+struct RegenDeviceSlots {
+  TkMoveToFn moveto;
+  TkLineToFn lineto;
+  TkFillPolygonFn fill_polygon;
+  TkFillLoopsFn fill_loops;
+  TkColorFn color;
+  TkLineweightFn lineweight;
+  TkDrawPixelsFn draw_pixels;
+  TkPictureRectFn picture_rect;
+  TkImageQuadFn image_quad;
+  int32_t pen_x, pen_y;
+  int16_t last_colour, last_lineweight;
+};
+// The slots as they stand.
+RegenDeviceSlots regen_device_slots();
+void regen_put_device_slots(const RegenDeviceSlots& slots);
+
 struct RegenStampOp {
   // kStampPiece (a line as the device's units before they are whole: at into ends), kStampLine
   // (a line in whole units), kStampColour, kStampLineweight, kStampPolygon, kStampLoops
