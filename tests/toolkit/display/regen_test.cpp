@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -1044,6 +1045,59 @@ TEST_F(LayerZeroTest, FrozenInsertionPassesOverItsAttributes) {
 // An array of 30,000 x 30,000 cells of an empty block draws nothing but must still end. Stacked
 // on one place (no spacing), the cells draw what the first draws, which is drawn once, and the
 // walk ends at once; spaced apart, each cell counts toward the poll slot, which may stop the walk.
+// The extents of an array whose cells outside the view are not walked are the exact road's to
+// the bit, however its cells are turned: the box of a turned cell reaches further than its lines,
+// and a view fitted to extents a fraction of a pixel wider moves every crowded symbol in it.
+TEST_F(BlockTest, ExtentsOfCellsNotWalkedAreTheExactRoads) {
+  const struct {
+    const char* what;
+    double degrees, scale;
+  } cases[] = {
+      {"cells turned 30 degrees", 30, 0.6},
+      {"square cells", 0, 0.6},
+      {"cells turned 110 degrees, mirrored", 110, -1.3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    TkHandle b = add_block("SYM");
+    TkList* list = tk_block_entity_list(d, &b);
+    for (int k = 0; k < 2; ++k) {
+      start(TK_CIRCLE);
+      h.colour = int16_t(1 + k);
+      put3(0, k ? -0.15 : 0.15, k ? 0.25 : -0.15);
+      put(24, 0.1);
+      add(list);
+    }
+    add_line(-0.4, 0.05, 0.3, 0.2, list);
+    start(TK_INSERT);
+    put3(8, 10, 10);
+    put(32, c.scale);
+    put(40, std::fabs(c.scale));
+    put(56, c.degrees * 3.141592653589793 / 180);
+    put<int16_t>(82, 40);
+    put<int16_t>(80, 40);
+    put(72, 1.7 * std::fabs(c.scale));
+    put(64, 2.2 * std::fabs(c.scale));
+    put(TK_INSERT_BLOCK, b);
+    add();
+    // A corner of the array: most cells lie outside the view.
+    set_view(10, 10, 20);
+    double found[2][4];
+    for (int exact = 0; exact < 2; ++exact) {
+      tk_set_exact_road(exact != 0);
+      d->display->extents_drawn = 0;
+      d->display->drawn[0] = d->display->drawn[1] = 1e300;
+      d->display->drawn[2] = d->display->drawn[3] = -1e300;
+      ASSERT_EQ(regen(), 1);
+      std::memcpy(found[exact], d->display->drawn, sizeof found[exact]);
+    }
+    tk_set_exact_road(false);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(found[0][k], found[1][k]) << "side " << k;
+  }
+}
+
 TEST_F(BlockTest, HugeArrayOfAnEmptyBlockEnds) {
   TkHandle b = add_block("EMPTY");
   auto add_array = [&](double spacing) {
