@@ -52,14 +52,15 @@ bool may_leave_out(const int32_t a[4], const int32_t b[4]) {
 }
 
 // Whether a line (ends c) surely paints its pixels, to cover an earlier line of its look with:
-// one of no length paints its dot only where it begins a stroke, so only after a fill, or after a
-// line (ends p) that ends elsewhere when `elsewhere_tells` (where c's units are the device's: in
-// units that a device maps several to a pixel, p may end elsewhere on the same pixel). With
-// nothing before it, the line before the placement may end on it.
-enum class Before { kNothing, kFill, kLine };
+// one of no length paints its dot only where it begins a stroke, so only after a set of loops
+// (which leaves the pen nowhere), or after a line (ends p) that ends elsewhere when
+// `elsewhere_tells` (where c's units are the device's: in units that a device maps several to a
+// pixel, p may end elsewhere on the same pixel). With nothing before it, the line before the
+// placement may end on it; after a polygon (which leaves the pen where it was, or is not drawn
+// where it has no area), so may the line before that.
+enum class Before { kNothing, kLine };
 bool paints_surely(const int32_t c[4], Before before, const int32_t p[4], bool elsewhere_tells) {
   if (c[0] != c[2] || c[1] != c[3]) return true;
-  if (before == Before::kFill) return true;
   if (before == Before::kNothing || !elsewhere_tells) return false;
   return p[2] != c[0] || p[3] != c[1];
 }
@@ -115,17 +116,19 @@ bool may_leave_out_op(const RegenStamp* s, uint32_t index) {
 
 // Whether a line being taken (from (x0, y0) to (x1, y1) in the capture's units, whole or as they
 // were) surely paints its pixels wherever the stamp is placed, from the op before it (see
-// paints_surely): it has a length of a unit or more, or it begins a stroke (after a fill, or a line
-// ending a unit or more away). Units that the device maps several to a pixel tell neither; and
-// the same line of the same look just before it stands where that one stood once it is left out.
+// paints_surely): it has a length of a unit or more, or it begins a stroke (after a set of loops,
+// or a line ending a unit or more away). Units that the device maps several to a pixel tell
+// neither; and the same line of the same look just before it stands where that one stood once it
+// is left out.
 bool taken_paints(const RegenStamp* s, double x0, double y0, double x1, double y1, bool same_before) {
   if (same_before) return true;
   for (size_t k = s->ops.size(); k-- > 0;) {
     const RegenStampOp& op = s->ops[k];
     if (op.kind == kStampColour || op.kind == kStampLineweight) continue;
-    if (op.kind == kStampPolygon || op.kind == kStampLoops) return true;
+    if (op.kind == kStampLoops) return true;
     if (s->lists) return false;
     if (std::fabs(x1 - x0) >= 1 || std::fabs(y1 - y0) >= 1) return true;
+    if (op.kind == kStampPolygon) return false;
     double p[2];
     if (op.kind == kStampLine) {
       p[0] = s->points[op.at + 2];
@@ -340,7 +343,8 @@ std::vector<uint32_t> g_played;
 struct LineEnds {
   uint32_t op;
   bool fill;
-  bool paints;  // surely, to cover the same line before it (see line_paints)
+  bool paints;  // surely, to cover the same line before it (see line_paints); for a fill: a set
+                // of loops, after which the next line begins a stroke
   int32_t ends[4];
 };
 std::vector<LineEnds> g_line_ends;
@@ -353,7 +357,8 @@ void line_paints(const RegenStamp& stamp, const uint32_t* played, bool elsewhere
   LineEnds& l = g_line_ends.back();
   const size_t n = g_line_ends.size() - 1;
   if (l.fill) {
-    l.paints = true;
+    const RegenStampOp& op = stamp.ops[played ? played[l.op] : l.op];
+    l.paints = op.kind == kStampLoops;
     return;
   }
   if (n == 0) {
@@ -362,7 +367,7 @@ void line_paints(const RegenStamp& stamp, const uint32_t* played, bool elsewhere
   }
   const LineEnds& p = g_line_ends[n - 1];
   if (p.fill) {
-    l.paints = true;
+    l.paints = p.paints || (l.ends[0] != l.ends[2] || l.ends[1] != l.ends[3]);
     return;
   }
   const RegenStampOp& a = stamp.ops[played ? played[p.op] : p.op];
@@ -1035,7 +1040,8 @@ void key_ends(uint64_t key, int32_t out[4]) {
 // nothing that line does not (a line of no length going on from a line of its look ending on
 // it). `tells`: the keys hold the device's pixels, or units the device takes one to a pixel.
 [[gnu::always_inline]] inline int key_paints(uint64_t key, const RegenStampGathered* before, bool tells) {
-  if (before && before->kind != kStampLine) return 1;
+  if (before && before->kind == kStampLoops) return 1;
+  if (before && before->kind == kStampPolygon) return ((key >> 16) & 0x3FFF) != 0 && tells;
   if (((key >> 16) & 0x3FFF) != 0) return tells;
   if (!before || !before->key) return 0;
   int32_t p[4], c[4];
@@ -1195,7 +1201,7 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
       line.paints = 0;
     } else if (line.key) {
       RegenStampGathered before{};
-      before.kind = line.after_fill ? kStampPolygon : kStampLine;
+      before.kind = line.after_fill ? kStampLoops : kStampLine;
       if (out_before) before.key = out_before->key;
       line.paints = int8_t(key_paints(line.key, out_before || line.after_fill ? &before : gathered_last,
                                       line.mapped || !records));
