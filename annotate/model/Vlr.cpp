@@ -204,17 +204,9 @@ BOOL CVlr::Load() {
     VlrRemoveStrayFiles(m_strAnnotationPath, VlrDrawingName(m_strDrawingPath), *g_pHost);
   if (!m_bOutOfReach && !m_strAnnotationPath.IsEmpty() && CFile::GetStatus(m_strAnnotationPath, status)) {
     m_bPresent = FALSE;
-    try {
-      CFile file(m_strAnnotationPath, CFile::modeRead | CFile::shareDenyWrite);
-      CArchive ar(&file, CArchive::load);
-      ar.m_strFileName = m_strAnnotationPath;
-      Serialize(ar);
-      ar.Close();
-    } catch (CException* e) {
-      // A damaged side file leaves the drawing with what was read before the damage; it still
-      // opens.
-      e->Delete();
-    }
+    // A damaged side file leaves the drawing with what was read before the damage; it still
+    // opens.
+    ReadSideFile(m_strAnnotationPath);
     // Annotations that were not read would be lost with the next save; an empty file holds none.
     m_bKeepSideFile = !m_bPresent && status.m_size > 0;
   }
@@ -231,22 +223,26 @@ BOOL CVlr::Load() {
   return m_bPresent;
 }
 
+BOOL CVlr::ReadSideFile(LPCSTR lpszPath) {
+  try {
+    CFile file(lpszPath, CFile::modeRead | CFile::shareDenyWrite);
+    CArchive ar(&file, CArchive::load);
+    ar.m_strFileName = lpszPath;
+    Serialize(ar);
+    ar.Close();
+  } catch (CException* e) {
+    e->Delete();
+    return FALSE;
+  }
+  return TRUE;
+}
+
 void CVlr::TakeInOtherFile(LPCSTR lpszPath) {
   if (g_pHost != nullptr && !g_pHost->CanReachPath(lpszPath)) return;
   CVlr theirs;
   theirs.m_strDrawingPath = m_strDrawingPath;
   const VlrFileStamp stamp = VlrStampFile(lpszPath);
-  bool bWhole = true;
-  try {
-    CFile file(lpszPath, CFile::modeRead | CFile::shareDenyWrite);
-    CArchive ar(&file, CArchive::load);
-    ar.m_strFileName = lpszPath;
-    theirs.Serialize(ar);
-    ar.Close();
-  } catch (CException* e) {
-    e->Delete();
-    bWhole = false;
-  }
+  const bool bWhole = theirs.ReadSideFile(lpszPath) != FALSE;
   // A damaged file gives what was read before the damage; one of another drawing gives nothing.
   if (!theirs.m_bPresent && bWhole) return;
   m_nOthersTaken += TakeInOther(theirs);
@@ -606,16 +602,7 @@ BOOL CVlr::TakeInChangedFile(CVlr& work) {
   if (!CFile::GetStatus(m_strAnnotationPath, status) || status.m_size == 0) return TRUE;
   CVlr theirs;
   theirs.m_strDrawingPath = m_strDrawingPath;
-  try {
-    CFile file(m_strAnnotationPath, CFile::modeRead | CFile::shareDenyWrite);
-    CArchive ar(&file, CArchive::load);
-    ar.m_strFileName = m_strAnnotationPath;
-    theirs.Serialize(ar);
-    ar.Close();
-  } catch (CException* e) {
-    e->Delete();
-    theirs.m_bPresent = FALSE;
-  }
+  if (!theirs.ReadSideFile(m_strAnnotationPath)) theirs.m_bPresent = FALSE;
   if (!theirs.m_bPresent) {
     m_nObjectsRead = theirs.m_nObjectsRead;
     return FALSE;

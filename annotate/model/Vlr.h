@@ -145,6 +145,9 @@ class CVlr : public CObject {
   // saved in it.
   ~CVlr() override;
 
+  // Reads the side file at lpszPath into this set, serialised whole; FALSE when it could not be
+  // read to its end (damaged or in use), and then the set holds what was read before that.
+  BOOL ReadSideFile(LPCSTR lpszPath);
   // Reads the side file when it exists; then makes sure there is a layer. The present flag.
   // A side file that is there but could not be read whole (damaged, foreign, made for another
   // drawing, unreadable) keeps what was read before the fault and is marked to be kept. A side

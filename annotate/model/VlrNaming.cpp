@@ -201,16 +201,7 @@ int VlrStoredObjectCount(LPCSTR lpszSidePath) {
   CVlr set;
   set.m_strDrawingPath = VlrStoredDrawingName(lpszSidePath);
   if (set.m_strDrawingPath.IsEmpty()) return -1;
-  try {
-    CFile file(lpszSidePath, CFile::modeRead | CFile::shareDenyWrite);
-    CArchive ar(&file, CArchive::load);
-    ar.m_strFileName = lpszSidePath;
-    set.Serialize(ar);
-    ar.Close();
-  } catch (CException* e) {
-    e->Delete();
-    return -1;
-  }
+  if (!set.ReadSideFile(lpszSidePath)) return -1;
   return set.m_bPresent ? set.m_nObjectsRead : -1;
 }
 
