@@ -406,7 +406,10 @@ void CMainFrame::HandOver(const MSG& key) {
 }
 
 bool CMainFrame::IsOwnKey(HWND hWnd) const {
-  return !hWnd || ::GetAncestor(hWnd, GA_ROOT) == m_hWnd;
+  // The splash stands for the main window while start-up opens the command line's files: an Esc
+  // pressed on it stops that open.
+  const CSplashWnd* splash = CSplashWnd::GetShown();
+  return !hWnd || ::GetAncestor(hWnd, GA_ROOT) == m_hWnd || (splash && hWnd == splash->m_hWnd);
 }
 
 void CMainFrame::ReleaseWaiting() { PostWaiting(); }
@@ -568,16 +571,27 @@ void CMainFrame::SetStatusText(LPCSTR text) {
 // half as wide again as the bar's own text.
 HFONT CMainFrame::StatusTextFont() { return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)); }
 
+// The main window as start-up shows it, in the splash's place.
+void CMainFrame::ShowStartWindow() {
+  CSplashWnd::HideShown();
+  CWinApp* app = AfxGetApp();
+  ShowWindow(app && app->m_nCmdShow != SW_HIDE ? app->m_nCmdShow : SW_SHOWNORMAL);
+  UpdateWindow();
+}
+
+void CMainFrame::ShowWhileStarting() {
+  if (m_bProgressLive || !m_hWnd || IsWindowVisible()) return;
+  CVLRApp* app = GetVLRApp();
+  if (!app || !app->IsOpeningCommandLine() || ::GetTickCount() - app->CommandLineBegan() < kStartShowAfterMs) return;
+  ShowStartWindow();
+  m_bProgressLive = TRUE;
+}
+
 // The text pane is narrow and centres its text, which it wraps: a long text showed its first
 // words only, and while the progress bar stood in its place (an open) not at all.
 void CMainFrame::ShowWaitText(LPCSTR text) {
   if (!m_hWnd || !m_wndStatusBar.m_hWnd || !m_wndStatusText.m_hWnd) return;
-  if (!IsWindowVisible()) {
-    CSplashWnd::HideShown();
-    CWinApp* app = AfxGetApp();
-    ShowWindow(app && app->m_nCmdShow != SW_HIDE ? app->m_nCmdShow : SW_SHOWNORMAL);
-    UpdateWindow();
-  }
+  if (!IsWindowVisible()) ShowStartWindow();
   if (!m_bWaitText) {
     m_bWaitText = true;
     m_bProgressUnderWait = m_wndProgress.m_hWnd && m_wndProgress.IsWindowVisible();

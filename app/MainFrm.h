@@ -19,6 +19,9 @@ class CMainFrame : public COXMainFrame {
   CToolBar m_wndAnnotationBar;
   CStatic m_wndStatusText;
   BOOL m_bProgressLive = FALSE;  // set at the end of start-up: progress shows from then on
+  // A file of the command line whose open has lasted half a second shows the main window, still
+  // hidden behind the splash, with its progress: the user then has a window to stop it from.
+  void ShowWhileStarting();
   BOOL m_bFirstShow = TRUE;
 
   // 0 hides the progress control and shows the text pane; 1 to 100 shows the control there.
@@ -99,6 +102,9 @@ class CMainFrame : public COXMainFrame {
   static constexpr int kProgressStepPercent = 10;
   DWORD m_dwProgressMoved = 0;  // tick of the bar's last step
   int m_nProgressMoved = 0;     // and its position
+  // How long a file of the command line opens behind the splash before the main window shows.
+  static constexpr DWORD kStartShowAfterMs = 500;
+  void ShowStartWindow();
   static constexpr UINT_PTR kProgressRunTimer = 0x5652;
   static constexpr UINT_PTR kWaitingTimer = 0x5653;
   // Messages handed in by a loop inside work on a document, in the order they came; they are

@@ -67,6 +67,9 @@ bool IsMissingFile(const CString& name) {
 // own, so a container's "insert from file" of a drawing found no class through the extension.
 const char kShellDocumentType[] = "Orvane Vellora";
 
+// The main window's property while start-up opens the files of the command line.
+const char kStartingUpProp[] = "VellviewStartingUp";
+
 // Ties the shell's document type to the document's class, so a container makes a Vellview object
 // from a file through the extension, as long as the type is this program's: its open command
 // names this program (VLReg writes the path unquoted, the shell may quote it). Written only
@@ -226,7 +229,11 @@ BOOL CVLRApp::InitInstance() {
   if (m_server.UpdateRegistry(OAT_INPLACE_SERVER)) TieShellDocumentType(kDocumentClsid);
   COleObjectFactory::UpdateRegistryAll(TRUE);
 
+  // Marks the main window while the command line's files open: one that takes long shows the
+  // window before they have opened, and a program driving this one waits for the mark to go.
+  ::SetPropA(m_pMainWnd->m_hWnd, kStartingUpProp, reinterpret_cast<HANDLE>(1));
   OpenCommandLineFiles();
+  ::RemovePropA(m_pMainWnd->m_hWnd, kStartingUpProp);
 
   load_paper_formats();
 
@@ -293,6 +300,7 @@ class CFlagHolder {
 
 void CVLRApp::OpenCommandLineFiles() {
   CFlagHolder commandLine(m_bOpeningCommandLine);
+  m_dwCommandLineBegan = ::GetTickCount();
   m_nIndexLockWaitedMs = 0;
   m_strIndexLockWaitedAt.Empty();
   // The raw text after the program name, split at ";"; a piece that names no existing file

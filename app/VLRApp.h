@@ -96,6 +96,9 @@ class CVLRApp : public CWinApp {
   bool m_bListStopAsked = false;     // Esc came during an open of the list: it stops after it
   DWORD m_dwListStopKeyTime = 0;     // when that Esc was typed
   BOOL m_bOpeningCommandLine = FALSE;  // the files of the command line open
+  DWORD m_dwCommandLineBegan = 0;      // and when they began to
+  bool IsOpeningCommandLine() const { return m_bOpeningCommandLine != FALSE; }
+  DWORD CommandLineBegan() const { return m_dwCommandLineBegan; }
   // While the shell's list of files opens, the notices of its opens (boxes with OK alone) are
   // gathered and told in one box at the end: a list of thousands of files that cannot open
   // (past the images the imaging library can hold) must not stop the user at thousands of boxes.

@@ -60,6 +60,7 @@ class CDocDwgHost : public DwgHost {
     return s;
   }
   void SetProgress(int percent) override {
+    if (CMainFrame* frame = MainFrame()) frame->ShowWhileStarting();
     // A page printed or recorded for the preview shows its progress where the user looks then
     // (the printing box, the preview's page line): nothing paints the status bar meanwhile.
     if (AfxPrintPageProgress(percent)) return;
@@ -83,6 +84,7 @@ class CDocDwgHost : public DwgHost {
     if (AfxPrintJobUnderWay()) return AfxPrintJobCancelled() != FALSE;
     const UINT only = PM_QS_INPUT | PM_QS_POSTMESSAGE;
     CMainFrame* frame = CMainFrame::TheMainFrame();
+    if (frame) frame->ShowWhileStarting();
     std::vector<MSG> keys;
     bool escape = false;
     DWORD escapeTime = 0;

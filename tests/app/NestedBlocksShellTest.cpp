@@ -74,4 +74,26 @@ TEST(NestedBlocksShell, AnEndlessDrawingOpensUntilEscAndTheProgramGoesOn) {
   RemoveDirectoryA(folder.c_str());
 }
 
+// Started on the endless drawing, as a double-click starts the program: its open does not go on
+// behind the start-up window with nothing to stop it from. The main window shows while it opens,
+// and Esc there stops it.
+TEST(NestedBlocksShell, AStartOnAnEndlessDrawingShowsTheMainWindowAndEscStopsIt) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_nested_start");
+  const std::string nest = folder + "nested.dxf";
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 12, 10));
+  vvdrive::Program program;
+  ASSERT_TRUE(program.Start(nest, false));
+  HWND main = program.WaitMainShown(120000);
+  ASSERT_NE(main, nullptr) << "no main window while the drawing opened";
+  EXPECT_TRUE(program.StartingUp()) << "the main window showed only once the open was over";
+  PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  EXPECT_TRUE(vvdrive::WaitUntil([&program] { return !program.StartingUp(); }, 120000))
+      << "Esc did not stop the open";
+  ASSERT_TRUE(program.Running());
+  EXPECT_EQ(program.Dialog("", 1000), nullptr) << "a box after a stop the user asked for";
+  EXPECT_TRUE(program.Close());
+  DeleteFileA(nest.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
 }  // namespace

@@ -197,12 +197,22 @@ class Program {
       return false;
     return !waitForMain || WaitMain();
   }
-  // Waits for the main window to show and take messages.
-  bool WaitMain() {
-    main_ = WaitWindow(process_.dwProcessId, "", true);
+  // Waits for the main window to show and take messages, and for the files of the command line
+  // to have opened: one whose open takes long shows the window before it has (the program marks
+  // its window meanwhile).
+  bool WaitMain(DWORD ms = 60000) {
+    main_ = WaitWindow(process_.dwProcessId, "", true, ms);
+    if (main_ && !WaitUntil([this] { return !GetPropA(main_, "VellviewStartingUp"); }, ms)) return false;
     if (main_) Settle(main_);
     return main_ != nullptr;
   }
+  // The main window once it shows, the files of the command line still opening or not.
+  HWND WaitMainShown(DWORD ms = 60000) {
+    main_ = WaitWindow(process_.dwProcessId, "", true, ms);
+    return main_;
+  }
+  // The files of the command line are still opening.
+  bool StartingUp() const { return main_ && GetPropA(main_, "VellviewStartingUp"); }
   // Started on a virtual desktop of Wine's, as "wine explorer /desktop=name,1280x1024" starts it:
   // Wine stacks and activates its windows itself there, and hands drops over from the desktop's
   // process. The calling thread moves to that desktop, so that it sees the program's windows;
