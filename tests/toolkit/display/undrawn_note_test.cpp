@@ -19,13 +19,11 @@
 #include "tests/toolkit/display/undrawn_fixture.h"
 #include "tests/toolkit/core/core_support.h"
 #include "toolkit/core/class_list.h"
-#include "toolkit/core/display_block.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/state.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/regen_kinds.h"
-#include "toolkit/display/regen_solid.h"
 #include "toolkit/read/readers.h"
 
 namespace {
@@ -36,24 +34,6 @@ std::string note_of(TkDrawing* d) {
   char note[2048];
   tk_load_note_text(d, note, sizeof note);
   return note;
-}
-
-int g_solids = 0, g_solid_lines = 0;
-TkLineToFn g_lineto = nullptr;
-
-void count_line(int32_t x, int32_t y, TkUserData user) {
-  ++g_solid_lines;
-  if (g_lineto) g_lineto(x, y, user);
-}
-
-// Slot 33 as the toolkit's default draws it, counting the lines the solids draw.
-int16_t counting_modeler(TkModelerRecord* record, uint8_t* reply) {
-  ++g_solids;
-  g_lineto = tk_display_callbacks->lineto;
-  tk_display_callbacks->lineto = count_line;
-  const int16_t result = regen_solid_wires(record, reply);
-  tk_display_callbacks->lineto = g_lineto;
-  return result;
 }
 
 class UndrawnNote : public ::testing::Test {
@@ -100,27 +80,32 @@ TEST_F(UndrawnNote, TheNoteSaysWhichEntitiesWereNotDrawnAndWhy) {
     std::string entities;
     std::string blocks;
     std::string note;  // the whole load note
-    int table_passed;  // tables the pass met and drew nothing of
+    // What the pass met and drew nothing of: tables, and solids, regions and bodies (each time
+    // it met one); and the solids it drew.
+    int tables_passed;
+    int solids_passed;
+    int solids_drawn;
   } cases[] = {
       {"solids of version 700", line() + solid_of(700) + solid_of(700) + solid_of(700), "",
-       "3 3DSOLID entities were" + version + "700).", 0},
+       "3 3DSOLID entities were" + version + "700).", 0, 3, 0},
       {"solids of two versions, told in order",
        line() + solid_of(20800) + solid_of(700) + solid_of(20800), "",
-       "3 3DSOLID entities were" + version + "700, 20800).", 0},
+       "3 3DSOLID entities were" + version + "700, 20800).", 0, 3, 0},
       {"a table without a picture, and solids of two versions",
        line() + table() + solid_of(700) + solid_of(20800), "",
-       no_picture + " 2 3DSOLID entities were" + version + "700, 20800).", 1},
+       no_picture + " 2 3DSOLID entities were" + version + "700, 20800).", 1, 2, 0},
       {"one region without SAT text", line() + solid("REGION", ""), "",
-       "1 REGION entity was not drawn: it holds no solid data.", 0},
+       "1 REGION entity was not drawn: it holds no solid data.", 0, 1, 0},
       {"a body whose text is no SAT text", line() + solid("BODY", "ACIS BinaryFile\x01\x02"), "",
-       "1 BODY entity was not drawn: its solid data is no SAT text the program can read.", 0},
+       "1 BODY entity was not drawn: its solid data is no SAT text the program can read.", 0, 1,
+       0},
       {"a solid in a block inserted twice counts once",
        line() + insert("PART", 0) + insert("PART", 200), block("PART", solid_of(700)),
        "1 3DSOLID entity was not drawn: its solid data is of a SAT version the program does not "
-       "read (700).", 0},
+       "read (700).", 0, 2, 0},
       {"a solid the drawing marks invisible is not drawn by design",
-       line() + solid("3DSOLID", sat_text(700), true), "", "", 0},
-      {"a solid of a version the reader reads", line() + solid_of(400), "", "", 0},
+       line() + solid("3DSOLID", sat_text(700), true), "", "", 0, 0, 0},
+      {"a solid of a version the reader reads", line() + solid_of(400), "", "", 0, 0, 1},
   };
   std::ostringstream quiet;
   auto* saved = std::cout.rdbuf(quiet.rdbuf());
@@ -129,18 +114,21 @@ TEST_F(UndrawnNote, TheNoteSaysWhichEntitiesWereNotDrawnAndWhy) {
     TkDrawing* d = tk_open_drawing(write(dxf(c.entities, c.blocks)).c_str(), 1, 0);
     ASSERT_NE(d, nullptr) << tk_get_last_error();
     EXPECT_EQ(note_of(d), c.note);
-    // The pass draws nothing of what the note names.
-    g_solids = g_solid_lines = 0;
-    tk_set_modeler_display_callback(counting_modeler);
+    // The pass draws nothing of what the note names. The DXF reader keeps a table as a proxy of
+    // its class.
     EXPECT_EQ(display_test::render_drawing(d, 400, 300, "", true), 1);
-    tk_set_modeler_display_callback(nullptr);
-    if (!c.note.empty()) {
-      EXPECT_EQ(g_solid_lines, 0);
+    const auto count = [](const std::vector<uint32_t>& counts, uint16_t kind) {
+      return kind < counts.size() ? int(counts[kind]) : 0;
+    };
+    const TkRegenContext& r = tk_regen;
+    EXPECT_EQ(count(r.kind_passed, uint16_t(TK_CLASS_ITEM_ENTITY)), c.tables_passed);
+    int passed = 0, drawn = 0;
+    for (uint16_t kind : {uint16_t(TK_REGION), uint16_t(TK_3DSOLID), uint16_t(TK_BODY)}) {
+      passed += count(r.kind_passed, kind);
+      drawn += count(r.kind_drawn, kind);
     }
-    // The DXF reader keeps a table as a proxy of its class.
-    const auto& passed = tk_regen.kind_passed;
-    const uint16_t proxy = uint16_t(TK_CLASS_ITEM_ENTITY);
-    EXPECT_EQ(proxy < passed.size() ? passed[proxy] : 0u, uint32_t(c.table_passed));
+    EXPECT_EQ(passed, c.solids_passed);
+    EXPECT_EQ(drawn, c.solids_drawn);
     tk_close_drawing(d);
   }
   std::cout.rdbuf(saved);
