@@ -18,6 +18,9 @@
 
 namespace {
 
+// Where a proxy keeps the number of the class it stands for (both readers keep it first).
+constexpr size_t kProxyClassNumber = 0;
+
 uint16_t stored_kind(const TkLink* link) {
   if (link->size < TK_STORED_HEAD_SIZE) return 0;
   uint16_t kind;
@@ -42,7 +45,7 @@ bool solid_kind(uint16_t kind) {
 // it goes by that class's name when the drawing has one.
 const char* class_kind_name(const TkDrawing* d, uint16_t kind, const TkEntityData* data) {
   if (kind == uint16_t(TK_CLASS_ITEM_ENTITY)) {
-    const uint32_t number = tk_data_get<uint32_t>(data, 0);
+    const uint32_t number = tk_data_get<uint32_t>(data, kProxyClassNumber);
     const TkClassRecord* c = number >= TK_FIRST_CLASS_NUMBER && number <= 0xFFFF
                                  ? class_of_number(d, uint16_t(number))
                                  : nullptr;
