@@ -4,7 +4,8 @@
 // drawing but cannot load (a later release, one cut short) ends with the toolkit's error and the
 // path, whether the quick viewer is on or not; a file that no reader takes ends with the open
 // road's own message; and none of them floods the error output. A drawing cut short opens with
-// what it holds and says so: a DXF or an older DWG names the byte where the damage began.
+// what it holds and says so: a DXF or an older DWG names the byte where the damage began. A drawing
+// holding entities the program does not draw says how many of which kind, and why.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
