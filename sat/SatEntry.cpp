@@ -44,6 +44,21 @@ void sat_body_display(satParser* parser, RenderOutput* output) {
   }
 }
 
+int32_t sat_read_header(RenderOutput* output, int32_t* version) {
+  if (version) *version = 0;
+  if (!output) return kSatUnreadable;
+  SatCallbackStreambuf buffer(output);
+  try {
+    std::unique_ptr<satParser> parser(new (std::nothrow) satParser(&buffer));
+    if (!parser) return kSatUnreadable;
+    const int32_t result = parser->parseHeader();
+    if (version) *version = parser->version();
+    return result;
+  } catch (const std::bad_alloc&) {
+    return kSatUnreadable;
+  }
+}
+
 int32_t sat_parse_entity(RenderOutput* output) {
   if (!output) return 0;
   SatCallbackStreambuf buffer(output);

@@ -32,6 +32,10 @@ class SatCallbackStreambuf : public std::streambuf {
 
 // Parses the SAT text and draws its bodies; always 0 (the outcome goes to the standard output).
 int32_t sat_parse_entity(RenderOutput* output);
+// Reads only the header of the SAT text through output's read callback (nothing is drawn or
+// written): the parser's result for it (kSatParsed when the version is one the reader knows and
+// the header is whole) and, in version, the version it names (0 when none can be read).
+int32_t sat_read_header(RenderOutput* output, int32_t* version);
 // Draws every body of a parsed text, the one written last first.
 void sat_body_display(satParser* parser, RenderOutput* output);
 

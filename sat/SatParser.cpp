@@ -386,7 +386,7 @@ int32_t satParser::readHeader() {
   readInt(recordCount_);
   readInt(unused);
   readInt(unused);
-  if (version_ < 103 || version_ > 500) return kSatUnsupported;
+  if (!versionRead(version_)) return kSatUnsupported;
   if (!good()) return kSatPrematureEnd;
   if (version_ >= 200) {
     char* text = nullptr;
@@ -449,6 +449,8 @@ void satParser::resolveReferences() {
     if (acis_Entity* target = recordAt(f.number)) f.holder->setPointerField(f.code, target);
   fixups_.clear();
 }
+
+int32_t satParser::parseHeader() { return readHeader(); }
 
 int32_t satParser::parse() {
   int32_t result = readHeader();

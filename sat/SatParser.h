@@ -71,6 +71,12 @@ class satParser {
   satParser& operator=(const satParser&) = delete;
 
   int32_t parse();
+  // Reads the header alone (version, record count, and the product texts of version 200 and
+  // up): kSatParsed when the records could follow, else why not. version() tells the version
+  // read.
+  int32_t parseHeader();
+  // The versions whose records this reader knows.
+  static bool versionRead(int32_t version) { return version >= 103 && version <= 500; }
   acis_Body* firstBody();
   acis_Body* nextBody();
 

@@ -58,27 +58,34 @@ std::string entityMessage(const std::string& text, size_t* lines = nullptr) {
 
 }  // namespace
 
+// Each text's parse result and message, and what the header alone tells (its result and the
+// version it names), read without a word to either stream.
 TEST(SatParser, HeaderResultsAndTheirMessages) {
   const struct {
     const char* text;
     int32_t result;
     const char* message;
+    int32_t header;  // sat_read_header's result
+    int32_t version;
   } cases[] = {
-      {"", 1, "Could not process unsupported SAT file version: 0\n"},
-      {"400", 2, "Premature End of File encountered on: It should never happen\n"},
-      {"700 0 1 0\n", 1, "Could not process unsupported SAT file version: 700\n"},
-      {"102 0 0 0\n", 1, "Could not process unsupported SAT file version: 102\n"},
-      {"400 0 1 0\n4 test 3 4.0", 2, "Premature End of File encountered on: It should never happen\n"},
+      {"", 1, "Could not process unsupported SAT file version: 0\n", 1, 0},
+      {"400", 2, "Premature End of File encountered on: It should never happen\n", 2, 400},
+      {"700 0 1 0\n", 1, "Could not process unsupported SAT file version: 700\n", 1, 700},
+      {"20800 0 1 0\n", 1, "Could not process unsupported SAT file version: 20800\n", 1, 20800},
+      {"102 0 0 0\n", 1, "Could not process unsupported SAT file version: 102\n", 1, 102},
+      {"ACIS BinaryFile", 1, "Could not process unsupported SAT file version: 0\n", 1, 0},
+      {"400 0 1 0\n4 test 3 4.0", 2,
+       "Premature End of File encountered on: It should never happen\n", 2, 400},
       {"400 0 1 0\n4 test 3 4.0 4 date\n1 1e-06 1e-10\nEnd-of-ACIS-data\n", 3,
-       "No BODY found on SAT file: It should never happen\n"},
+       "No BODY found on SAT file: It should never happen\n", 4, 400},
       // An empty counted string (as real headers write a missing date) reads nothing more.
       {"400 0 1 0\n16 Autodesk AutoCAD 3 ASM 0\n1 1e-06 1e-10\nbody $-1 $-1 $-1 $-1 #\n", 4,
        "\nSuccessfully parsed: It should never happen (SAT file version 400)\n"
-       "Creating graphical representation.\n"},
+       "Creating graphical representation.\n", 4, 400},
       // Before version 200 the header has no strings and numbers.
       {"106 1 1 0\nbody $-1 $-1 $-1 $-1 #\nEnd-of-ACIS-data\n", 4,
        "\nSuccessfully parsed: It should never happen (SAT file version 106)\n"
-       "Creating graphical representation.\n"},
+       "Creating graphical representation.\n", 4, 106},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -87,6 +94,19 @@ TEST(SatParser, HeaderResultsAndTheirMessages) {
     size_t lines = 99;
     EXPECT_EQ(entityMessage(c.text, &lines), c.message);
     EXPECT_EQ(lines, 0u);
+    Recording r;
+    const std::string text = c.text;
+    RenderOutput out = recordingOutput(r, text);
+    std::ostringstream o, e;
+    auto* so = std::cout.rdbuf(o.rdbuf());
+    auto* se = std::cerr.rdbuf(e.rdbuf());
+    int32_t version = -1;
+    EXPECT_EQ(sat_read_header(&out, &version), c.header);
+    std::cout.rdbuf(so);
+    std::cerr.rdbuf(se);
+    EXPECT_EQ(version, c.version);
+    EXPECT_EQ(o.str() + e.str(), "");
+    EXPECT_TRUE(r.lines.empty());
   }
 }
 

@@ -108,6 +108,17 @@ enum TkNoteKind : int {
 constexpr int TK_NOTE_NAMES = 12;
 constexpr int TK_NOTE_NAME_SIZE = 40;
 
+// Why the program draws nothing of an entity the drawing holds (kept in the load note).
+enum TkUndrawnReason : uint8_t {
+  TK_UNDRAWN_SAT_VERSION = 0,  // its SAT text names a version the SAT reader does not read
+  TK_UNDRAWN_SAT_UNREADABLE,   // its SAT text is none the SAT reader can read (empty, cut, binary)
+  TK_UNDRAWN_NO_SOLID_DATA,    // a solid, region or body that holds no SAT text
+  TK_UNDRAWN_NO_PICTURE,       // a kind the program has no routine for, with no proxy picture
+};
+// Kinds and reasons of entities not drawn kept apart; and the versions named for each.
+constexpr int TK_NOTE_UNDRAWN = 8;
+constexpr int TK_NOTE_VERSIONS = 4;
+
 struct TkLoadNotes {
   uint32_t counts[TK_NOTE_KINDS];
   uint32_t unknown_total;  // records of unknown kinds passed over
@@ -117,6 +128,17 @@ struct TkLoadNotes {
     uint8_t damaged;               // the name held a control byte or one above 0x7E
     uint32_t count;
   } unknown[TK_NOTE_NAMES];
+  // Entities the program holds but draws nothing of, by kind name and reason; past the entries
+  // kept, counted in undrawn_others.
+  int16_t undrawn_entries;
+  uint32_t undrawn_others;
+  struct {
+    char name[TK_NOTE_NAME_SIZE];
+    uint8_t reason;  // TkUndrawnReason
+    uint8_t version_count;
+    uint32_t count;
+    int32_t versions[TK_NOTE_VERSIONS];  // ascending; the first ones met
+  } undrawn[TK_NOTE_UNDRAWN];
 };
 
 // The classes found by DXF name and by number without a walk of the list (class_list.cpp): a

@@ -326,6 +326,41 @@ void tk_note_unknown_kind(TkDrawing* drawing, const char* name, size_t length) {
   entry.count = 1;
 }
 
+void tk_note_undrawn(TkDrawing* drawing, const char* kind_name, TkUndrawnReason reason,
+                     int32_t version) {
+  if (!drawing || !kind_name) return;
+  TkLoadNotes& notes = drawing->notes;
+  int16_t i = 0;
+  while (i < notes.undrawn_entries && (notes.undrawn[i].reason != reason ||
+                                       std::strcmp(notes.undrawn[i].name, kind_name) != 0))
+    ++i;
+  if (i == notes.undrawn_entries) {
+    if (notes.undrawn_entries >= TK_NOTE_UNDRAWN) {
+      ++notes.undrawn_others;
+      return;
+    }
+    ++notes.undrawn_entries;
+    auto& fresh = notes.undrawn[i];
+    std::memset(&fresh, 0, sizeof fresh);
+    std::snprintf(fresh.name, sizeof fresh.name, "%s", kind_name);
+    fresh.reason = reason;
+  }
+  auto& entry = notes.undrawn[i];
+  ++entry.count;
+  if (reason != TK_UNDRAWN_SAT_VERSION) return;
+  int n = entry.version_count;
+  for (int k = 0; k < n; ++k)
+    if (entry.versions[k] == version) return;
+  if (n >= TK_NOTE_VERSIONS) return;
+  int at = n;
+  while (at > 0 && entry.versions[at - 1] > version) {
+    entry.versions[at] = entry.versions[at - 1];
+    --at;
+  }
+  entry.versions[at] = version;
+  entry.version_count = uint8_t(n + 1);
+}
+
 namespace {
 
 // Appends printf-style text to the note, cut at its room; the whole length is counted.
@@ -433,6 +468,36 @@ size_t tk_load_note_text(const TkDrawing* drawing, char* out, size_t size) {
   if (count(TK_NOTE_PROXY_PICTURE)) {
     t.sentence_start();
     t.add("%lu proxy pictures could not be read and are not drawn.", count(TK_NOTE_PROXY_PICTURE));
+  }
+  for (int16_t i = 0; i < notes.undrawn_entries; ++i) {
+    const auto& u = notes.undrawn[i];
+    const unsigned long n = u.count;
+    t.sentence_start();
+    t.add("%lu %s %s not drawn: ", n, u.name, n == 1 ? "entity was" : "entities were");
+    const char* its = n == 1 ? "its" : "their";
+    switch (u.reason) {
+      case TK_UNDRAWN_SAT_VERSION:
+        t.add("%s solid data is of a SAT version the program does not read (", its);
+        for (int k = 0; k < u.version_count; ++k)
+          t.add("%s%ld", k ? ", " : "", static_cast<long>(u.versions[k]));
+        t.add(").");
+        break;
+      case TK_UNDRAWN_SAT_UNREADABLE:
+        t.add("%s solid data is no SAT text the program can read.", its);
+        break;
+      case TK_UNDRAWN_NO_SOLID_DATA:
+        t.add("%s hold%s no solid data.", n == 1 ? "it" : "they", n == 1 ? "s" : "");
+        break;
+      default:
+        t.add("the program does not draw entities of this kind, and the file holds no picture "
+              "of %s.", n == 1 ? "it" : "them");
+        break;
+    }
+  }
+  if (notes.undrawn_others) {
+    t.sentence_start();
+    t.add("%lu entities of other kinds were not drawn.",
+          static_cast<unsigned long>(notes.undrawn_others));
   }
   return t.length;
 }
@@ -946,6 +1011,7 @@ TkDrawing* tk_open_drawing(const char* path, uint8_t load_mode, int16_t upgrade)
   }
   if (d->xref_blocks) tk_resolve_xref_block_pairs(d);
   if (tk_state->arrow_blocks_resolve) tk_state->arrow_blocks_resolve(d);
+  if (tk_state->undrawn_count) tk_state->undrawn_count(d);
   // A drawing read whole ends with no error; one whose load stopped short at damage keeps that
   // error, one that passed records over what the last of them failed with, so the caller can
   // tell and name it.

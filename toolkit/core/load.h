@@ -78,6 +78,10 @@ void tk_note(TkDrawing* drawing, TkNoteKind kind, uint32_t n = 1);
 // bytes, which may hold any byte, a NUL too): a name with a control byte or a byte above 0x7E
 // is said to be damaged.
 void tk_note_unknown_kind(TkDrawing* drawing, const char* name, size_t length);
+// Counts an entity the program holds but draws nothing of, by its kind's DXF name and the
+// reason; version, for a SAT version the reader does not read, is the version named (else 0).
+void tk_note_undrawn(TkDrawing* drawing, const char* kind_name, TkUndrawnReason reason,
+                     int32_t version = 0);
 // The load's notes as sentences, each ending with a full stop and parted by a space, into out
 // (cut to size, always terminated); the length the whole text takes. 0 when there is nothing
 // to tell.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sat/SatEntry.h"
+#include "sat/SatParser.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/entity.h"
 
@@ -121,6 +122,24 @@ int16_t tk_sat_draw(TkBlob* sat, int32_t points_per_span, const RenderOutput& po
   sat_parse_entity(&output);
   blob_close(relay.reader);
   return 1;
+}
+
+TkSatHeader tk_sat_header(TkBlob* sat, int32_t* version) {
+  if (version) *version = 0;
+  SatRelay relay{sat ? blob_open_read(sat) : nullptr, sat ? blob_stored_size(sat) : 0, nullptr};
+  if (!relay.reader) return TK_SAT_UNREADABLE;
+  RenderOutput output{};
+  output.read = relay_read;
+  output.ctx = &relay;
+  int32_t read_version = 0;
+  const int32_t result = sat_read_header(&output, &read_version);
+  blob_close(relay.reader);
+  if (version) *version = read_version;
+  if (result == kSatParsed) return TK_SAT_READ;
+  // A number the header names that the reader does not know is a version of its own; no number
+  // (the text is empty or no text) or a header cut short is no SAT text the reader can read.
+  if (result == kSatUnsupported && read_version > 0) return TK_SAT_VERSION_NOT_READ;
+  return TK_SAT_UNREADABLE;
 }
 
 int16_t tk_solid_outline(const TkEntityData* data, TkBlob* out, int32_t points_per_span) {

@@ -16,6 +16,17 @@ struct TkEntityData;
 // cylinder or cone face). 0 when the blob cannot be opened.
 int16_t tk_sat_draw(TkBlob* sat, int32_t points_per_span, const RenderOutput& polylines);
 
+// What the SAT reader makes of a solid's stored text, told from its header alone (the reader's
+// versions are those it knows records of): the text is read, it names a version the reader does
+// not read, or it is no SAT text it can read (empty, cut short, or not text).
+enum TkSatHeader : int16_t {
+  TK_SAT_READ = 0,
+  TK_SAT_VERSION_NOT_READ = 1,
+  TK_SAT_UNREADABLE = 2,
+};
+// The header's verdict on the stored text, with the version it names (0 when none) in version.
+TkSatHeader tk_sat_header(TkBlob* sat, int32_t* version);
+
 // Writes the outline's points (x, y, z doubles) to an open blob. 0 when the entity has no SAT
 // text or a point cannot be written; a text that draws nothing writes nothing.
 int16_t tk_solid_outline(const TkEntityData* data, TkBlob* out, int32_t points_per_span);

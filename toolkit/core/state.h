@@ -165,6 +165,9 @@ struct TkState {
   TkShapeLookupFn shape_lookup;
   TkShapeNameFn shape_name;
   TkDrawingFn arrow_blocks_resolve;
+  // Counts in the load note the entities of a loaded drawing that display generation draws
+  // nothing of (tk_note_undrawn).
+  TkDrawingFn undrawn_count;
   TkFontOpenFailFn font_open_failed;
   // The writers: how symbol names shortened for older releases are cased (0 upper, 1 lower,
   // 2 as they stand), and how much of a DXF file is written (0 all; 1 and 2 a HEADER section of

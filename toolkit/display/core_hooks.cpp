@@ -1,7 +1,8 @@
 // The services display generation offers the core through the global state's hooks: the
-// standard arrowhead blocks a load builds, the shape files' search by shape name (a DXF SHAPE
-// names its shape), and the spline evaluation that entity outlines (the clipping boundary of a
-// viewport) need. The core cannot call display generation itself.
+// standard arrowhead blocks a load builds, the count of what it draws nothing of for the load
+// note, the shape files' search by shape name (a DXF SHAPE names its shape), and the spline
+// evaluation that entity outlines (the clipping boundary of a viewport) need. The core cannot
+// call display generation itself.
 #include "toolkit/core/blob.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
@@ -28,5 +29,6 @@ void regen_install_core_hooks() {
   tk_state->arrow_block_create = arrow_block_create;
   tk_state->arrow_blocks_resolve = arrow_blocks_resolve;
   tk_state->spline_outline = spline_outline;
+  tk_state->undrawn_count = regen_count_undrawn;
   font_install_hooks();
 }

@@ -2619,8 +2619,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
       case TK_REGION:
       case TK_3DSOLID:
       case TK_BODY:
-        regen_solid_entity(drawing, &D(), lv.transform, lv.vpm, lt, drawing,
-                           regen_curve_resolution(&h));
+        drawn = regen_solid_entity(drawing, &D(), lv.transform, lv.vpm, lt, drawing,
+                                   regen_curve_resolution(&h)) != 0;
+        if (!drawn) count_skip(kind);
         break;
       case TK_SEQEND:
       case TK_VERTEX:

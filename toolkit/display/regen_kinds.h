@@ -80,3 +80,6 @@ void arrow_blocks_resolve(TkDrawing* drawing);
 // shape lookup by name (font_install_hooks) and the spline evaluation of entity outlines
 // (core_hooks.cpp).
 void regen_install_core_hooks();
+// Counts in the drawing's load note what display generation draws nothing of
+// (regen_undrawn.cpp); the core calls it once a drawing has loaded.
+void regen_count_undrawn(TkDrawing* drawing);

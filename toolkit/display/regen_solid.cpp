@@ -66,12 +66,14 @@ int16_t regen_solid_entity(TkDrawing* drawing, TkEntityData* data, const double 
                            const double (*viewports)[16], const TkLinetypeRecord* linetype,
                            TkDrawing* linetype_drawing, int32_t points_per_span) {
   TkBlob* sat = tk_data_blob(data, TK_MODELER_BLOB_1);
-  if (!sat) return 1;
+  if (!sat) return 0;
   TkModelerRecord record{sat,      drawing, transform, viewports, linetype, linetype_drawing,
                          tk_regen.run_counter, points_per_span};
   uint8_t reply = 0;
-  TkModelerFn draw = tk_display_callbacks && tk_display_callbacks->modeler
-                         ? tk_display_callbacks->modeler
-                         : regen_solid_wires;
-  return draw(&record, &reply);
+  TkModelerFn draw = tk_display_callbacks ? tk_display_callbacks->modeler : nullptr;
+  // The SAT reader draws nothing of a text whose header it does not read; the header alone
+  // tells, without the reader's message for each pass.
+  if (!draw && tk_sat_header(sat, nullptr) != TK_SAT_READ) return 0;
+  (draw ? draw : regen_solid_wires)(&record, &reply);
+  return 1;
 }

@@ -12,8 +12,9 @@ struct TkEntityData;
 // cannot be read draws nothing and the drawing goes on.
 int16_t regen_solid_wires(TkModelerRecord* record, uint8_t* reply);
 
-// Hands one REGION, 3DSOLID or BODY to display slot 33 (or its default). An entity without SAT
-// text draws nothing.
+// Hands one REGION, 3DSOLID or BODY to display slot 33 (or its default): 1. 0 when nothing of it
+// can be drawn and it is not handed on: it holds no SAT text, or, for the default, its text is
+// none the SAT reader reads (a later version): the load note counts those.
 int16_t regen_solid_entity(TkDrawing* drawing, TkEntityData* data, const double transform[16],
                            const double (*viewports)[16], const TkLinetypeRecord* linetype,
                            TkDrawing* linetype_drawing, int32_t points_per_span);

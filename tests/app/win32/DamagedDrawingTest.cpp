@@ -4,7 +4,8 @@
 // drawing but cannot load (a later release, one cut short) ends with the toolkit's error and the
 // path, whether the quick viewer is on or not; a file that no reader takes ends with the open
 // road's own message; and none of them floods the error output. A drawing cut short opens with
-// what it holds and says so: a DXF or an older DWG names the byte where the damage began.
+// what it holds and says so: a DXF or an older DWG names the byte where the damage began. A drawing
+// holding entities the program does not draw says how many of which kind, and why.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tests/app/win32/DocAppFixture.h"
+#include "tests/toolkit/display/undrawn_fixture.h"
 #include "tests/toolkit/read/dwg13_drawing.h"
 #include "tests/toolkit/read/dwg_old_support.h"
 #include "toolkit/core/load.h"
@@ -331,6 +333,41 @@ TEST_F(DamagedDrawingTest, AnOldDrawingWhoseRecordsFailTheirCheckValueSaysSo) {
   EXPECT_EQ(std::string(StatusText()),
             "The drawing's writer stored no check values in its records: they were read as they "
             "stand.");
+}
+
+// A drawing that holds entities the program does not draw (a table that carries no picture of
+// itself, solids whose SAT text is of a version the reader does not read) opens with the rest
+// and says in the status bar how many of which kind were not drawn and why; a solid of a version
+// the reader reads is not named.
+TEST_F(DamagedDrawingTest, EntitiesThatAreNotDrawnAreCountedInTheNote) {
+  Start(1);
+  namespace fx = undrawn_fixture;
+  const std::string versions =
+      "3DSOLID entities were not drawn: their solid data is of a SAT version the program does "
+      "not read (700, 20800).";
+  const struct {
+    const char* name;
+    std::string entities;
+    std::string note;
+  } cases[] = {
+      {"vvtable.dxf", fx::line() + fx::table() + fx::solid_of(700) + fx::solid_of(20800),
+       "1 ACAD_TABLE entity was not drawn: the program does not draw entities of this kind, and "
+       "the file holds no picture of it. 2 " + versions},
+      {"vvsolids.dxf", fx::line() + fx::solid_of(20800) + fx::solid_of(400) + fx::solid_of(700) +
+                           fx::solid_of(700),
+       "3 " + versions},
+      {"vvsolid400.dxf", fx::line() + fx::solid_of(400), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = fx::dxf(c.entities);
+    CDocument* doc = Open(WriteFile(c.name, std::vector<uint8_t>(text.begin(), text.end())));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes().front());
+    ASSERT_TRUE(static_cast<CVLRDoc*>(doc)->IsVector());
+    EXPECT_EQ(std::string(static_cast<CVLRDoc*>(doc)->m_strLoadNote), c.note);
+    EXPECT_EQ(std::string(StatusText()), c.note);
+  }
 }
 
 // A file the toolkit takes for a drawing and cannot load is named with the toolkit's error, and
