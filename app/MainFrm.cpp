@@ -648,6 +648,36 @@ void CMainFrame::ShowFirstPaneText(LPCSTR text) {
   if (frame && frame->IsKindOf(RUNTIME_CLASS(CMainFrame))) static_cast<CMainFrame*>(frame)->SetFirstPaneText(text);
 }
 
+void CMainFrame::ShowStoppedNote(const void* pView, LPCSTR note, LPCSTR textAfter, BOOL bWrite) {
+  m_strStoppedNote = note;
+  m_strAfterStoppedNote = textAfter;
+  m_pStoppedNoteView = pView;
+  if (bWrite) SetFirstPaneText(note);
+}
+
+BOOL CMainFrame::IsStoppedNoteShown() const {
+  return !m_strStoppedNote.IsEmpty() && m_wndStatusBar.m_hWnd && m_wndStatusBar.GetPaneText(0) == m_strStoppedNote;
+}
+
+void CMainFrame::TakeDownStoppedNote(LPCSTR textAfter, BOOL bUpdate) {
+  if (m_strStoppedNote.IsEmpty()) return;
+  const CString after = textAfter ? CString(textAfter) : m_strAfterStoppedNote;
+  // A prompt or a tool's text shown over the note stays; the idle prompt is no longer the note.
+  const bool shown = IsStoppedNoteShown() != FALSE;
+  m_strStoppedNote.Empty();
+  m_strAfterStoppedNote.Empty();
+  m_pStoppedNoteView = nullptr;
+  if (shown) m_wndStatusBar.SetPaneText(0, after, bUpdate);
+}
+
+void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const {
+  if (nID == AFX_IDS_IDLEMESSAGE && !m_strStoppedNote.IsEmpty()) {
+    rMessage = m_strStoppedNote;
+    return;
+  }
+  COXMainFrame::GetMessageString(nID, rMessage);
+}
+
 void CMainFrame::OnShowWindow(BOOL, UINT) {
   if (!m_bFirstShow) {
     Default();

@@ -58,6 +58,22 @@ class CMainFrame : public COXMainFrame {
   void SetFirstPaneText(LPCSTR text);
   // The same on the application's main frame, when it has one.
   static void ShowFirstPaneText(LPCSTR text);
+  // The first pane's word that the active view shows only part of its drawing (a pass the user
+  // stopped), put up by that view (pView, for identity only). It stands for as long as the view
+  // shows that part: a menu's or a toolbar button's prompt gives it back when it ends, where
+  // "Ready" would stand otherwise. textAfter is the pane's text once it goes.
+  // bWrite FALSE lets the note stand without writing it over what the pane shows now (it comes
+  // back as the idle prompt).
+  void ShowStoppedNote(const void* pView, LPCSTR note, LPCSTR textAfter, BOOL bWrite = TRUE);
+  // Takes the note down: the pane shows textAfter (null: the text given with the note), unless
+  // it shows something else by now. bUpdate FALSE leaves the pane to be painted with the rest
+  // (a pass about to start, which may put the same note back at once).
+  void TakeDownStoppedNote(LPCSTR textAfter, BOOL bUpdate = TRUE);
+  // The view whose note stands, or null; and whether the pane shows it now.
+  const void* GetStoppedNoteView() const { return m_strStoppedNote.IsEmpty() ? nullptr : m_pStoppedNoteView; }
+  BOOL IsStoppedNoteShown() const;
+  // The idle prompt is the stopped note while one stands.
+  void GetMessageString(UINT nID, CString& rMessage) const override;
   void RecalcLayout(BOOL bNotify = TRUE) override;
   // Shell requests that reach the frame while a document is at work wait until that is over
   // (see WaitForTheDrawing); closes and commands to any frame or view wait through WaitHook.
@@ -139,6 +155,9 @@ class CMainFrame : public COXMainFrame {
   void RunKeptCommand();
   void PostWaiting();
   bool m_bWaitText = false;         // ShowWaitText's text stands in the status bar
+  CString m_strStoppedNote;            // the stopped note that stands, empty when none
+  CString m_strAfterStoppedNote;       // the pane's text once it goes
+  const void* m_pStoppedNoteView = nullptr;  // the view that put it up, for identity only
   bool m_bProgressUnderWait = false;  // the bar it took the place of, to show again after it
   int m_nRunDepth = 0;        // opens under way that share the run
   bool m_bRunEnding = false;  // the run waits for the paints after its open

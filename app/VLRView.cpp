@@ -126,6 +126,14 @@ int ClampToInt(double v) {
 CVLRView::CVLRView() : m_pTool(CTool::Create(CTool::idNone)) {}
 
 CVLRView::~CVLRView() {
+  // The last document window gone with its note: the pane is idle again. (A window that goes
+  // while another remains has handed the note over when the other was activated.)
+  CMainFrame* frame = CMainFrame::TheMainFrame();
+  if (frame && frame->GetStoppedNoteView() == this) {
+    CString idle;
+    idle.LoadString(AFX_IDS_IDLEMESSAGE);
+    frame->TakeDownStoppedNote(idle);
+  }
   ClearZoomStack();
   delete m_pGraph;
   delete m_pTool;
@@ -324,8 +332,18 @@ void CVLRView::OnDraw(CDC* pDC) {
       if (device.IntersectRect(&window, &drawingDevice) && painted.IntersectRect(&device, &clip)) {
         const CRect visible(m_pGraph->ClientToDoc(device.left, device.top),
                             m_pGraph->ClientToDoc(device.right, device.bottom));
+        // A paint handed in while a pass runs starts none and changes nothing of what is shown
+        // (CDwg::PaintDuringPass). Otherwise the note of a stopped pass goes while this paint
+        // draws the view anew (a whole redraw, a zoom, a pan) and comes back if it is stopped
+        // again; the pane is painted with the rest, so that a paint that only shows the stopped
+        // picture again changes nothing there, nor over a tool's text that stood over the note.
+        const BOOL own = !CDwg::IsPassRunning() && IsActiveView();
+        CMainFrame* frame = own ? CMainFrame::TheMainFrame() : nullptr;
+        const BOOL stood = frame && frame->GetStoppedNoteView() == this;
+        const BOOL shown = stood && frame->IsStoppedNoteShown();
+        if (frame) frame->TakeDownStoppedNote(nullptr, FALSE);
         doc->m_pDwg->Draw(pDC, device, visible, this, FALSE);
-        ShowPassStoppedStatus();
+        if (frame && IsActiveView()) ShowPassStoppedStatus(!stood || shown);
         if (doc->m_pDwg->TakeTooComplexNotice()) PostMessage(WM_VV_TOO_COMPLEX);
         if (doc->m_pDwg->TakeLeftOutNotice()) PostMessage(WM_VV_LEFT_OUT);
       }
@@ -390,18 +408,35 @@ void CVLRView::DrawRasterSelection(CDC* pDC) {
   pDC->SelectObject(old);
 }
 
-void CVLRView::ShowRasterSelectionStatus() {
+CString CVLRView::SelectionStatusText(BOOL* pbSelection) const {
   CVLRDoc* doc = GetDocument();
   const CPolyPolygon* selection = doc ? doc->GetRasterSelection() : nullptr;
   CString text;
   if (selection && m_pGraph) {
-    CClientDC dc(this);
-    DrawRasterSelection(&dc);
     const CRasAreaScale scale{m_pGraph->GetImageScale(), doc->IsVector(), AnnRasterDpi(doc), doc->m_pVlr};
     text = RasAreaStatusText(*selection, scale);
   }
+  if (pbSelection) *pbSelection = !text.IsEmpty();
   // Without a selection the pane tells what the drawing lost when it was read, if anything.
   if (text.IsEmpty() && doc) text = doc->m_strLoadNote;
+  return text;
+}
+
+void CVLRView::ShowRasterSelectionStatus() {
+  CVLRDoc* doc = GetDocument();
+  if (doc && doc->GetRasterSelection() && m_pGraph) {
+    CClientDC dc(this);
+    DrawRasterSelection(&dc);
+  }
+  BOOL selection = FALSE;
+  const CString text = SelectionStatusText(&selection);
+  // A selection's size is said over the note of a stopped pass (which comes back as the idle
+  // prompt); the load note is not: the note says more of what the window shows.
+  CMainFrame* frame = CMainFrame::TheMainFrame();
+  if (!selection && frame && frame->GetStoppedNoteView() == this) {
+    ShowPassStoppedStatus();
+    return;
+  }
   CMainFrame::ShowFirstPaneText(text);
 }
 
@@ -433,7 +468,17 @@ void CVLRView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
 
 void CVLRView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
   CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
-  if (bActivate) ShowPageStatus();
+  if (!bActivate) return;
+  ShowPageStatus();
+  // The note follows the view turned to: its own stopped pass, or none. (A pass under way puts
+  // it right when it ends.)
+  if (pActivateView == this && !CDwg::IsPassRunning()) ShowPassStoppedStatus();
+}
+
+BOOL CVLRView::IsActiveView() const {
+  CMainFrame* frame = CMainFrame::TheMainFrame();
+  CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+  return child && child->GetActiveView() == this;
 }
 
 void CVLRView::ShowPageStatus() {
@@ -627,26 +672,29 @@ BOOL CVLRView::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
   return CView::OnSetCursor(pWnd, nHitTest, message);
 }
 
-// Shift+F10 and the context-menu key stop here: the view has no context menu of its own.
-void CVLRView::ShowPassStoppedStatus() {
+void CVLRView::ShowPassStoppedStatus(BOOL bWrite) {
+  CMainFrame* frame = CMainFrame::TheMainFrame();
+  if (!frame) return;
   CVLRDoc* doc = GetDocument();
-  const BOOL stopped = doc && doc->IsVector() && doc->m_pDwg->WasPassStopped();
-  if (stopped) {
+  if (doc && doc->IsVector() && doc->m_pDwg->WasPassStopped()) {
     CString text = "Drawing stopped: only part of '%1' is shown. Press F5 to draw it whole.";
     text.Replace("%1", doc->GetTitle());
-    CMainFrame::ShowFirstPaneText(text);
-  } else if (m_bStoppedShown) {
-    ShowRasterSelectionStatus();
+    frame->ShowStoppedNote(this, text, SelectionStatusText(), bWrite);
+  } else {
+    frame->TakeDownStoppedNote(SelectionStatusText());
   }
-  m_bStoppedShown = stopped;
 }
 
+// Shift+F10 and the context-menu key stop here: the view has no context menu of its own.
 void CVLRView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   if (nChar == VK_F10 && (::GetKeyState(VK_SHIFT) & 0x8000)) return;
   CVLRDoc* doc = GetDocument();
   if (nChar == VK_F5 && doc && doc->IsVector() && !CDwg::IsBusy()) {
     // The view drawn again from the drawing, whole: after a stop, the window keeps what was
-    // drawn until the user asks for this.
+    // drawn until the user asks for this. The note of the stop goes as the whole pass begins.
+    if (CMainFrame* frame = CMainFrame::TheMainFrame()) {
+      if (frame->GetStoppedNoteView() == this) frame->TakeDownStoppedNote(SelectionStatusText());
+    }
     doc->m_pDwg->Redraw();
     Invalidate(FALSE);
     return;

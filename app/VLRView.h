@@ -254,11 +254,17 @@ class CVLRView : public CView {
   // dotted where it cuts out.
   void DrawRasterSelection(CDC* pDC);
   // The selection drawn straight into the window, and the first status pane: its area and
-  // perimeter, or nothing.
+  // perimeter, or (the note of a stopped pass standing for the view) that note, or what the
+  // drawing lost when it was read, or nothing.
   void ShowRasterSelectionStatus();
+  // That text, without the note; *pbSelection says whether it is the selection's.
+  CString SelectionStatusText(BOOL* pbSelection = nullptr) const;
   // Says in the status bar that the user stopped the drawing of this view, and how to draw it
-  // whole; takes it back once a pass has drawn the view whole.
-  void ShowPassStoppedStatus();
+  // whole (bWrite FALSE: the note stands without writing over what the pane shows); takes it
+  // back once a pass has drawn the view whole. Only for the active view: the note is that view's.
+  void ShowPassStoppedStatus(BOOL bWrite = TRUE);
+  // The view of the active document window.
+  BOOL IsActiveView() const;
   // The status text pane: "Page n of m" for a raster of several pages, else nothing.
   void ShowPageStatus();
 
@@ -267,7 +273,6 @@ class CVLRView : public CView {
   double m_dAspect = 1.0;
   CTGraph* m_pGraph = nullptr;        // owned; null until the first paint and after a rebuild hint
   BOOL m_bSideFileQuestionPosted = FALSE;  // the document's side-file question was posted once
-  BOOL m_bStoppedShown = FALSE;  // the status bar says the user stopped this view's drawing
   ZoomRecord* m_pZoomStack = nullptr;  // owned, top first
   CTool* m_pTool = nullptr;           // owned
   int m_nPrevToolId = 0;

@@ -4,10 +4,13 @@
 // no place) say what was left out.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "MainFrm.h"
 #include "VLRApp.h"
@@ -130,6 +133,194 @@ TEST(NestedBlocks, ALongDrawingDrawsWholeAndEscStopsItsRedraw) {
   EXPECT_TRUE(other->GetDocument()->IsVector());
   EXPECT_FALSE(other->GetDocument()->m_pDwg->WasPassStopped());
   EXPECT_EQ(TooComplexBoxes(), 0);
+
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(nest.c_str());
+  DeleteFileA(small.c_str());
+}
+
+// --- the note of a stopped pass ----------------------------------------------------------------
+
+// What the first pane said while a pass ran: every text written to it (the status bar's window
+// subclassed), and what it held and what the idle prompt was at each paint of a probe window,
+// which the pass paints as it shows what it has drawn so far.
+struct PaneWatch {
+  WNDPROC barProc = nullptr;
+  bool recording = false;
+  std::vector<std::string> written;
+  std::vector<std::string> held;
+  std::vector<std::string> idle;
+  CMainFrame* frame = nullptr;
+  HWND view = nullptr;
+  int paints = 0;
+};
+PaneWatch g_watch;
+
+LRESULT CALLBACK WatchedBarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_watch.recording && message == SB_SETTEXTA && (wParam & 0xFF) == 0 && lParam)
+    g_watch.written.emplace_back(reinterpret_cast<const char*>(lParam));
+  return CallWindowProcA(g_watch.barProc, hWnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ProbeProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcA(hWnd, message, wParam, lParam);
+  PAINTSTRUCT ps;
+  BeginPaint(hWnd, &ps);
+  EndPaint(hWnd, &ps);
+  if (!g_watch.recording) return 0;
+  g_watch.held.emplace_back(static_cast<const char*>(g_watch.frame->m_wndStatusBar.GetPaneText(0)));
+  CString idle;
+  g_watch.frame->GetMessageString(AFX_IDS_IDLEMESSAGE, idle);
+  g_watch.idle.emplace_back(static_cast<const char*>(idle));
+  // The view is uncovered once while its pass runs: that paint shows what is drawn so far and
+  // must not put the note up again. The probe comes back at the pass's next looks.
+  if (++g_watch.paints == 1) {
+    RECT corner = {0, 0, 40, 40};
+    InvalidateRect(g_watch.view, &corner, FALSE);
+  }
+  if (g_watch.paints < 40) InvalidateRect(hWnd, nullptr, FALSE);
+  return 0;
+}
+
+bool SaysStopped(const std::string& text) { return text.find("Drawing stopped") != std::string::npos; }
+
+// The ways the first pane is lent for a moment: a menu item's prompt while the menu is open, a
+// prompt the framework is asked to show (WM_SETMESSAGESTRING), a toolbar button's prompt while
+// its tip shows. Each gives the pane back as the idle prompt when it ends.
+struct PaneLoan {
+  const char* name;
+  void (*begin)(CMainFrame* frame, UINT id);
+  void (*end)(CMainFrame* frame, UINT id);
+};
+
+void SendTip(CMainFrame* frame, UINT id, UINT code) {
+  NMTTDISPINFOA info{};
+  info.hdr.hwndFrom = reinterpret_cast<HWND>(frame->m_wndToolBar.SendMessage(TB_GETTOOLTIPS));
+  info.hdr.idFrom = id;
+  info.hdr.code = code;
+  frame->SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&info));
+}
+
+const PaneLoan kPaneLoans[] = {
+    {"a menu item",
+     [](CMainFrame* f, UINT id) {
+       f->SendMessage(WM_MENUSELECT, MAKEWPARAM(id, MF_STRING), reinterpret_cast<LPARAM>(::GetMenu(f->m_hWnd)));
+     },
+     [](CMainFrame* f, UINT) { f->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0); }},
+    {"a message string", [](CMainFrame* f, UINT id) { f->SendMessage(WM_SETMESSAGESTRING, id); },
+     [](CMainFrame* f, UINT) { f->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE); }},
+    {"a toolbar tip", [](CMainFrame* f, UINT id) { SendTip(f, id, TTN_GETDISPINFOA); },
+     [](CMainFrame* f, UINT id) { SendTip(f, id, TTN_POP); }},
+};
+
+// Each loan of the pane, lent and given back: the prompt shows meanwhile, and then the pane
+// says what it said before when that was the stopped note, and "Ready" otherwise.
+void LendThePane(CMainFrame* frame, bool noteWanted) {
+  const UINT kOpen = 0xE101;  // File/Open, whose prompt is "Open an existing drawing"
+  for (const PaneLoan& loan : kPaneLoans) {
+    SCOPED_TRACE(loan.name);
+    loan.begin(frame, kOpen);
+    const CString prompt = frame->m_wndStatusBar.GetPaneText(0);
+    EXPECT_NE(prompt.Find("Open an existing drawing"), -1) << (const char*)prompt;
+    loan.end(frame, kOpen);
+    const std::string after = static_cast<const char*>(frame->m_wndStatusBar.GetPaneText(0));
+    if (noteWanted) {
+      EXPECT_TRUE(SaysStopped(after)) << after;
+      EXPECT_NE(after.find("vv_note_nest"), std::string::npos) << after;
+    } else {
+      EXPECT_EQ(after, "Ready");
+    }
+  }
+}
+
+// The note that a view shows only part of its drawing stands for as long as the active view
+// shows a stopped pass, and only then: a menu's, a prompt's or a toolbar tip's end gives it back
+// instead of "Ready"; another window turned to that shows its drawing whole takes it down, and
+// turning back puts it up again; F5 takes it down as its whole pass begins, and neither a paint
+// of the view during that pass nor the idle prompt brings it back, nor anything after it.
+TEST(NestedBlocks, TheNoteOfAStoppedRedrawStandsWhileTheViewShowsIt) {
+  const std::string nest = vvtest::TempDir() + "vv_note_nest.dxf";
+  const std::string small = vvtest::TempDir() + "vv_note_small.dxf";
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 5, 10));
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(small, 2, 10));
+  DrawingApp* app = StartApp();
+  ASSERT_NE(app, nullptr);
+  auto* frame = static_cast<CMainFrame*>(app->m_pMainWnd);
+
+  CVLRView* view = vvtest::OpenPainted(app, nest);
+  ASSERT_NE(view, nullptr);
+  CVLRDoc* doc = view->GetDocument();
+  ASSERT_TRUE(doc->IsVector());
+  vvtest::Pump(50);
+  ASSERT_FALSE(doc->m_pDwg->WasPassStopped());
+  // A whole picture: the pane's prompts end in "Ready".
+  LendThePane(frame, false);
+
+  // A redraw stopped by Esc, which waits in the queue as the pass begins: the pass stops at its
+  // first look and leaves part of the drawing on the screen.
+  doc->m_pDwg->DiscardCachedBitmap(TRUE);
+  view->Invalidate();
+  frame->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  view->UpdateWindow();
+  ASSERT_TRUE(doc->m_pDwg->WasPassStopped());
+  vvtest::Pump(30);
+  EXPECT_TRUE(SaysStopped(static_cast<const char*>(FirstPaneText(app))));
+  LendThePane(frame, true);
+  // The stopped picture painted again (the window uncovered): the note stands as it did.
+  view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_TRUE(doc->m_pDwg->WasPassStopped());
+  LendThePane(frame, true);
+
+  // Another drawing, drawn whole, turned to: no note; the stopped one turned to again: its note.
+  CVLRView* other = vvtest::OpenPainted(app, small);
+  ASSERT_NE(other, nullptr);
+  ASSERT_FALSE(other->GetDocument()->m_pDwg->WasPassStopped());
+  EXPECT_FALSE(SaysStopped(static_cast<const char*>(FirstPaneText(app))));
+  LendThePane(frame, false);
+  frame->MDIActivate(view->GetParentFrame());
+  vvtest::Pump(30);
+  EXPECT_TRUE(SaysStopped(static_cast<const char*>(FirstPaneText(app))));
+  LendThePane(frame, true);
+  frame->MDIActivate(other->GetParentFrame());
+  vvtest::Pump(30);
+  EXPECT_FALSE(SaysStopped(static_cast<const char*>(FirstPaneText(app))));
+  LendThePane(frame, false);
+  frame->MDIActivate(view->GetParentFrame());
+  vvtest::Pump(30);
+  ASSERT_TRUE(SaysStopped(static_cast<const char*>(FirstPaneText(app))));
+
+  // F5: the whole pass, watched from its looks at the queue. Its clock runs fast, so that it
+  // shows what it has drawn (and paints the probe) from its first looks on.
+  WNDCLASSA probeClass{};
+  probeClass.lpfnWndProc = ProbeProc;
+  probeClass.hInstance = GetModuleHandleA(nullptr);
+  probeClass.lpszClassName = "VVPaneProbe";
+  RegisterClassA(&probeClass);
+  HWND probe = CreateWindowExA(WS_EX_TOOLWINDOW, "VVPaneProbe", "", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(probe, nullptr);
+  vvtest::Pump(20);
+  g_watch.frame = frame;
+  g_watch.view = view->m_hWnd;
+  g_watch.barProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(frame->m_wndStatusBar.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchedBarProc)));
+  CDwg::SetClockSpeedForTests(50);
+  g_watch.recording = true;
+  InvalidateRect(probe, nullptr, FALSE);
+  view->SendMessage(WM_KEYDOWN, VK_F5, 0x003F0001);
+  view->UpdateWindow();
+  g_watch.recording = false;
+  CDwg::SetClockSpeedForTests(1);
+  EXPECT_FALSE(doc->m_pDwg->WasPassStopped());
+  ASSERT_GT(g_watch.paints, 1) << "the pass painted no other window as it went";
+  for (const std::string& text : g_watch.written) EXPECT_FALSE(SaysStopped(text)) << "written: " << text;
+  for (const std::string& text : g_watch.held) EXPECT_FALSE(SaysStopped(text)) << "held: " << text;
+  for (const std::string& text : g_watch.idle) EXPECT_EQ(text, "Ready");
+  vvtest::Pump(30);
+  EXPECT_FALSE(SaysStopped(static_cast<const char*>(FirstPaneText(app))));
+  LendThePane(frame, false);
+  SetWindowLongPtrA(frame->m_wndStatusBar.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_watch.barProc));
+  DestroyWindow(probe);
 
   vvtest::DestroyTestDocApp(app);
   DeleteFileA(nest.c_str());

@@ -8,7 +8,8 @@
 // message box is printed and answered instead of waiting for a person). While the file opens and
 // draws, another thread asks the main window for an answer every 10 ms, as another program or
 // the user's input would: the longest wait for one is how long the program did not look at its
-// queue. Then a whole redraw is stopped by Esc, posted 200 ms into it: the time from the key to
+// queue, in time and in processor time of the program's thread (which the machine's load does not
+// lengthen). Then a whole redraw is stopped by Esc, posted 200 ms into it: the time from the key to
 // the pass's end. A file still busy after two minutes is stopped and reported so.
 // The figures the program is held to: no pass is cut; every file draws whole or stops at Esc
 // within a tenth of a second, never leaves its queue for longer than that, and stays within 512 MB.
@@ -17,6 +18,7 @@
 
 #include <psapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,41 +49,65 @@ void TimeStep(const char* name, CView* view, Step step) {
               tk_regen.entities_done != -1 ? " (drawn anew)" : " (replayed)");
 }
 
-// A thread that asks a window for an answer every 10 ms and keeps the longest wait.
+// A thread that asks a window of the calling thread for an answer every 10 ms and keeps the
+// longest wait, in ms and in ms of processor time of the window's thread.
 class AnswerWatch {
  public:
   explicit AnswerWatch(HWND window) : m_window(window) {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &m_answerer,
+                    THREAD_QUERY_INFORMATION, FALSE, 0);
     m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
   }
   ~AnswerWatch() { Stop(); }
-  // The longest wait, in ms.
-  DWORD Stop() {
-    if (m_thread) {
-      InterlockedExchange(&m_stop, 1);
-      WaitForSingleObject(m_thread, INFINITE);
-      CloseHandle(m_thread);
-      m_thread = nullptr;
+  AnswerWatch(const AnswerWatch&) = delete;
+  AnswerWatch& operator=(const AnswerWatch&) = delete;
+  // On the window's thread: the watch ends. A question may be on its way as it is told to: the
+  // thread answers it while it waits for the watch (a plain wait would leave the watch waiting
+  // for the answer, and both for each other until the question's time-out), so that the last
+  // wait ends where the program looked at its queue again.
+  void Stop() {
+    if (!m_thread) return;
+    InterlockedExchange(&m_stop, 1);
+    while (MsgWaitForMultipleObjects(1, &m_thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
-    return m_longest;
+    CloseHandle(m_thread);
+    m_thread = nullptr;
+    if (m_answerer) CloseHandle(m_answerer);
+    m_answerer = nullptr;
   }
+  DWORD Longest() const { return m_longest; }
+  double LongestProcessorTime() const { return m_longestCpu; }
 
  private:
+  double AnswererCpu() const {
+    FILETIME created, exited, kernel, user;
+    if (!m_answerer || !GetThreadTimes(m_answerer, &created, &exited, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
+    return ms(kernel) + ms(user);
+  }
   static DWORD WINAPI Run(LPVOID self) {
     auto* w = static_cast<AnswerWatch*>(self);
     while (!InterlockedCompareExchange(&w->m_stop, 0, 0)) {
       const DWORD asked = GetTickCount();
+      const double askedCpu = w->AnswererCpu();
       DWORD_PTR result;
       SendMessageTimeoutA(w->m_window, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result);
       const DWORD waited = GetTickCount() - asked;
+      const double waitedCpu = w->AnswererCpu() - askedCpu;
       if (waited > w->m_longest) w->m_longest = waited;
+      if (waitedCpu > w->m_longestCpu) w->m_longestCpu = waitedCpu;
       Sleep(10);
     }
     return 0;
   }
   HWND m_window;
+  HANDLE m_answerer = nullptr;  // the window's thread, for its processor time
   HANDLE m_thread = nullptr;
   volatile LONG m_stop = 0;
   DWORD m_longest = 0;
+  double m_longestCpu = 0;
 };
 
 // A whole redraw stopped by Esc, posted from another thread 200 ms into it: the ms from the key to
@@ -146,7 +172,7 @@ int RunOne(const char* path) {
   }
   const double redrawn = CpuNow();
   const DWORD wallEnd = GetTickCount();
-  const DWORD longest = watch.Stop();
+  watch.Stop();
   Pump(100);
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
@@ -157,8 +183,8 @@ int RunOne(const char* path) {
               painted - start, CpuNow(), redrawn - before_redraw, memory.PeakWorkingSetSize / 1048576.0,
               memory.PeakPagefileUsage / 1048576.0);
   std::printf("  %lu ms in all from the open to the end of the whole redraw; the longest the queue waited "
-              "for a look: %lu ms\n",
-              wallEnd - wallStart, longest);
+              "for a look: %lu ms (in the program's processor time: %.0f ms)\n",
+              wallEnd - wallStart, watch.Longest(), watch.LongestProcessorTime());
   if (vlr && vlr->IsVector()) RedrawStoppedByEsc(app, vlr, view);
   std::fflush(stdout);
   if (vlr && vlr->IsVector()) {
