@@ -559,32 +559,41 @@ int16_t dwg_objmap_load(TkDrawing* d) {
   MapEntries entries{};
   reserve_entries(f, &entries);
   MapRead read = read_map_sections(d, f, &entries);
-  if (read == MapRead::unchecked) {
-    // No section of the map holds its value: a writer that stored none stored none in its
-    // objects either, and the map is read as it stands (what its pairs say was still looked at
-    // as they were read). Where the objects hold theirs, the map was damaged.
-    size_t next = 0;
-    const bool kept = objects_keep_checks(d->file, f->file_length, [&](uint32_t* at) {
-      while (next < entries.count && entries.items[next].location == kNoLocation) ++next;
-      if (next >= entries.count) return false;
-      *at = entries.items[next++].location;
-      return true;
-    });
-    if (!kept) {
-      judge_checks(d, f, false);
-      for (size_t i = 0; i < entries.count; ++i) entries.items[i].rank = kVouched;
-      read = MapRead::sound;
-    } else {
-      read = MapRead::damaged;
-    }
-  }
   bool ok = read != MapRead::no_memory;
   if (ok && read != MapRead::sound) {
+    // No section of the map holds its value, though each reads whole: a writer that stored none
+    // stored none in its objects either, and the map is read as it stands (its sizes and pairs
+    // were still looked at as they were read). Where the objects are found by theirs, at least
+    // half as many as the map places, the map was damaged and is what they make it.
+    MapEntries as_read{};
+    if (read == MapRead::unchecked && entries.count) {
+      as_read.items = static_cast<MapEntry*>(mem_alloc(sizeof(MapEntry) * entries.count));
+      if (!as_read.items) {
+        mem_free(entries.items);
+        return tk_fail_alloc(TK_ERR_ALLOC_BLOB_BUFFER);
+      }
+      std::memcpy(as_read.items, entries.items, sizeof(MapEntry) * entries.count);
+      as_read.count = as_read.capacity = entries.count;
+    }
     const TkError error = recover_map(d, f, &entries);
     if (error != TK_ERR_NONE) {
       mem_free(entries.items);
+      mem_free(as_read.items);
       return tk_error_is_memory(error) ? tk_fail_alloc(error) : tk_fail(error);
     }
+    if (as_read.items) {
+      size_t found = 0;
+      for (size_t i = 0; i < entries.count; ++i) found += entries.items[i].rank == kFound;
+      if (found * 2 < as_read.count) {
+        for (size_t i = 0; i < as_read.count; ++i) as_read.items[i].rank = kVouched;
+        std::swap(entries, as_read);
+        judge_checks(d, f, false);
+        read = MapRead::sound;
+      }
+      mem_free(as_read.items);
+    }
+  }
+  if (ok && read != MapRead::sound) {
     f->map_rebuilt = 1;
     // The drawing is read through a map rebuilt from its objects: the caller hears of the
     // repair; objects that could not be found are counted where they are missed.

@@ -30,6 +30,8 @@ constexpr uint8_t kind_mask = 0x7F;
 // An entity record's value is the CRC of the bytes before it from this seed; a table record's
 // is that from 0, XORed with the table's own value.
 constexpr uint16_t entity_seed = 0xC0C1;
+// A section of fewer records looked at is judged with the rest of the drawing.
+constexpr uint32_t few_records = 4;
 
 struct Tally {
   uint32_t held = 0;
@@ -159,6 +161,28 @@ void tally_section(Window* w, int16_t version, uint32_t start, uint32_t end, Tal
   mem_free(reach);
 }
 
+// The records of one section looked at.
+Tally tally_of(TkDrawing* d, const DwgOldState* s, DwgOldCheckSection section) {
+  Tally t;
+  Window w(d->file);
+  switch (section) {
+    case DWG_OLD_CHECK_TABLES: tally_tables(&w, s, &t); break;
+    case DWG_OLD_CHECK_ENTITIES: {
+      const uint32_t end = s->entities_end < s->file_length ? s->entities_end : s->file_length;
+      tally_section(&w, d->version, s->entities_start, end, &t);
+      break;
+    }
+    case DWG_OLD_CHECK_BLOCKS: {
+      const uint64_t end = uint64_t{s->blocks_start} + s->blocks_size;
+      tally_section(&w, d->version, s->blocks_start,
+                    uint32_t(end < s->file_length ? end : s->file_length), &t);
+      break;
+    }
+    case DWG_OLD_CHECK_SECTIONS: break;
+  }
+  return t;
+}
+
 }  // namespace
 
 bool dwg_old_checks_kept(TkDrawing* d, DwgOldState* s, DwgOldCheckSection section) {
@@ -168,22 +192,16 @@ bool dwg_old_checks_kept(TkDrawing* d, DwgOldState* s, DwgOldCheckSection sectio
   TkFile* f = d->file;
   if (!f) return true;
   const uint32_t was_at = file_tell(f);
-  Tally t;
-  {
-    Window w(f);
-    switch (section) {
-      case DWG_OLD_CHECK_TABLES: tally_tables(&w, s, &t); break;
-      case DWG_OLD_CHECK_ENTITIES: {
-        const uint32_t end = s->entities_end < s->file_length ? s->entities_end : s->file_length;
-        tally_section(&w, d->version, s->entities_start, end, &t);
-        break;
-      }
-      case DWG_OLD_CHECK_BLOCKS: {
-        const uint64_t end = uint64_t{s->blocks_start} + s->blocks_size;
-        tally_section(&w, d->version, s->blocks_start,
-                      uint32_t(end < s->file_length ? end : s->file_length), &t);
-        break;
-      }
+  Tally t = tally_of(d, s, section);
+  // A section of a record or a few (a drawing of one line) tells too little by itself: one
+  // damaged record would make it a writer's that keeps no values. It is judged with the rest
+  // of the drawing.
+  if (t.held + t.failed < few_records) {
+    for (int other = 0; other < DWG_OLD_CHECK_SECTIONS; ++other) {
+      if (other == section) continue;
+      const Tally more = tally_of(d, s, DwgOldCheckSection(other));
+      t.held += more.held;
+      t.failed += more.failed;
     }
   }
   file_seek(f, was_at, 0);
