@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -233,7 +234,8 @@ bool map_number(const std::vector<uint8_t>& b, size_t* at, size_t end, bool is_s
 // sections is a big-endian size (itself counted), handle and place deltas, and a big-endian
 // check value. An object is its size (a modular short: a second word follows a first with its
 // high bit set), its data and its check value. How many were set.
-size_t set_object_values(std::vector<uint8_t>& b, Values& v, bool map) {
+size_t set_object_values(std::vector<uint8_t>& b, Values& v, bool map,
+                         std::vector<size_t>* object_ends = nullptr) {
   if (b.size() < 25 + 3 * 9) return 0;
   const uint32_t map_at = u32_at(b, 25 + 2 * 9 + 1);
   size_t set = 0;
@@ -267,7 +269,9 @@ size_t set_object_values(std::vector<uint8_t>& b, Values& v, bool map) {
       size = (size & 0x7FFF) | size_t(b[at + 2] | b[at + 3] << 8) << 15;
       data = at + 4;
     }
-    if (data + size + 2 <= b.size()) put(data + size + 2, false);
+    if (data + size + 2 > b.size()) continue;
+    put(data + size + 2, false);
+    if (object_ends) object_ends->push_back(data + size + 2);
   }
   if (map)
     for (size_t end : sections) put(end, true);
@@ -314,5 +318,36 @@ TEST_P(WritersTest, ReadAsTheSoundDrawing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WritersTest, ::testing::ValuesIn(rows()));
+
+// A drawing whose writer keeps its values, with a third of its objects' values damaged: each
+// object that fails is counted once however often the load reads it, so the count is at most
+// the objects damaged, and the writer is not told to have stored none.
+TEST_F(WritersTest, DamagedObjectsAreCountedOnce) {
+  VV_REQUIRE_TESTDATA();
+  for (const char* file : {"dwg/example_2000.dwg", "dwg/2000_Leader.dwg"}) {
+    SCOPED_TRACE(file);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(vvtest::ReadWholeFile(vvtest::TestDataPath(file), bytes));
+    std::vector<uint8_t> zeroed = bytes;
+    Values zero{Copy::objects_zero};
+    std::vector<size_t> ends;
+    const size_t objects = set_object_values(zeroed, zero, false, &ends);
+    // Every third object's value made wrong.
+    size_t damaged = 0;
+    for (size_t k = 0; k < ends.size(); k += 3, ++damaged) bytes[ends[k] - 1] ^= 0x5A;
+    ASSERT_GT(damaged, 64u);
+    ASSERT_LT(damaged * 2, objects);
+    const Read r = read(bytes);
+    ASSERT_TRUE(r.opened) << "error " << tk_get_last_error();
+    const size_t at = r.note.find(" records failed their check value");
+    ASSERT_NE(at, std::string::npos) << r.note;
+    size_t digits = at;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(r.note[digits - 1]))) --digits;
+    const unsigned long counted = std::stoul(r.note.substr(digits, at - digits));
+    EXPECT_GT(counted, 0u);
+    EXPECT_LE(counted, damaged);
+    EXPECT_EQ(r.note.find("stored no check values"), std::string::npos) << r.note;
+  }
+}
 
 }  // namespace
