@@ -152,10 +152,9 @@ void dwg_old_check_tables(TkDrawing* d, DwgOldState* s);
 // Whether the writer of the AC1009 drawing keeps the check values that end the records of the
 // section, judged once, when the section's first value fails, from every record of the section
 // that is in step (with those of the other sections where it has fewer than four): at least half
-// of them must hold. Where they do not, the writer stored none
-// there (or one wrong value in every record): the section's records are read as sound ones are,
-// none mended or counted for its value, and the load says once that the writer stored none.
-// The file is left where it was.
+// of them must hold. Where they do not, the writer stored none there (or one wrong value in
+// every record): the section's records are read as sound ones are, none mended or counted for
+// its value, and the load says once that the writer stored none. The file is left where it was.
 bool dwg_old_checks_kept(TkDrawing* d, DwgOldState* s, DwgOldCheckSection section);
 
 // A window over bytes read from the file. Every read checks what is left: a read past the end
