@@ -44,6 +44,7 @@ void free_state(void* state) {
   bits_reader_free(f->bits);
   if (f->map_reader) blob_close(f->map_reader);
   blob_free(f->map);
+  mem_free(f->check_failed_at);
   blob_free(f->preview.bmp);
   blob_free(f->preview.wmf);
   mem_free(f);
@@ -297,7 +298,9 @@ bool push_entry(MapEntries* e, const TkHandle& handle, uint32_t location, uint32
   return true;
 }
 
-enum class MapRead { sound, damaged, missing, no_memory };
+// `unchecked`: every section whole, its pairs read to its end, and none holding its check
+// value: a writer that stored none (or damage to each of them), told apart by the objects.
+enum class MapRead { sound, damaged, unchecked, missing, no_memory };
 
 // Room at once for as many entries as the map's place can hold (each takes two bytes at the
 // least), but no more memory than the file's own size: a damaged map is rebuilt holding the
@@ -325,12 +328,14 @@ MapRead read_map_sections(TkDrawing* d, Dwg13File* f, MapEntries* out) {
   auto* section = static_cast<uint8_t*>(mem_alloc(kLargestMapSection));
   if (!section) return MapRead::no_memory;
   MapRead result = MapRead::sound;
+  bool any_held = false, broken = false;
   uint32_t at = f->objmap_seeker;
   for (;;) {
     // A map without its closing section was cut short.
     if (at >= length || length - at < 2 || file_seek(d->file, at, 0) != 0 ||
         !read_exact(d->file, section, 2)) {
       result = MapRead::damaged;
+      broken = true;
       break;
     }
     const uint32_t size = uint32_t(section[0]) << 8 | section[1];
@@ -340,12 +345,14 @@ MapRead read_map_sections(TkDrawing* d, Dwg13File* f, MapEntries* out) {
     const uint32_t have = whole ? size + 2 : length - at;
     if (file_seek(d->file, at, 0) != 0 || !read_exact(d->file, section, have)) {
       result = MapRead::damaged;
+      broken = true;
       break;
     }
     const bool crc_holds =
         whole && crc16(kMapCrcSeed, section, size) == (uint32_t(section[size]) << 8 | section[size + 1]);
     if (file_seek(d->file, int64_t(at) + 2, 0) != 0) {
       result = MapRead::damaged;
+      broken = true;
       break;
     }
     uint32_t left = (whole ? size : have) - 2;
@@ -378,14 +385,58 @@ MapRead read_map_sections(TkDrawing* d, Dwg13File* f, MapEntries* out) {
     }
     if (crc_holds && parsed) {
       for (size_t i = first; i < out->count; ++i) out->items[i].rank = kVouched;
+      any_held = true;
     } else {
       result = MapRead::damaged;
+      if (!whole || !parsed) broken = true;
     }
     if (!whole || pairs == 0 || last_delta == 0) break;
     at += size + 2;
   }
   mem_free(section);
-  return result;
+  return result == MapRead::damaged && !broken && !any_held ? MapRead::unchecked : result;
+}
+
+// Whether the object at `at` holds its check value: 1 or 0, or -1 where it is not looked at (a
+// large object, whose value lies beyond its first page, or one the file does not hold). The
+// buffer has room for the largest object that is looked at and its value.
+constexpr uint32_t kLargestChecked = 0x7FFF;
+int object_holds(TkFile* file, uint32_t file_length, uint32_t at, uint8_t* buffer) {
+  uint8_t head[2];
+  if (at >= file_length || file_length - at < 4 || file_seek(file, at, 0) != 0 ||
+      !read_exact(file, head, sizeof head))
+    return -1;
+  const uint32_t size = uint32_t(head[0] | head[1] << 8);
+  if (size > kLargestChecked || size + 2 > file_length - at - 2 || !read_exact(file, buffer, size + 2))
+    return -1;
+  const uint16_t crc = crc16(crc16(kObjectCrcSeed, head, sizeof head), buffer, size);
+  return crc == (buffer[size] | buffer[size + 1] << 8) ? 1 : 0;
+}
+
+// Whether the writer keeps the objects' check values, from every object the map places (`next`
+// gives their positions one after another, false after the last): where it does, nearly every
+// one holds, where it stored none about one in 65,536. Objects read in pages are not looked at.
+// The file is left where it was.
+template <typename Next>
+bool objects_keep_checks(TkFile* file, uint32_t file_length, Next next) {
+  auto* buffer = static_cast<uint8_t*>(mem_alloc(kLargestChecked + 2));
+  if (!buffer) return true;
+  const uint32_t was_at = file_tell(file);
+  uint32_t held = 0, failed = 0, at = 0;
+  while (next(&at)) {
+    const int verdict = object_holds(file, file_length, at, buffer);
+    if (verdict > 0) ++held;
+    if (verdict == 0) ++failed;
+  }
+  file_seek(file, was_at, 0);
+  mem_free(buffer);
+  return held >= failed;
+}
+
+void judge_checks(TkDrawing* d, Dwg13File* f, bool kept) {
+  f->checks_judged = 1;
+  f->checks_kept = kept ? 1 : 0;
+  if (!kept) tk_note(d, TK_NOTE_NO_CHECK_VALUES);
 }
 
 struct Range {
@@ -510,11 +561,39 @@ int16_t dwg_objmap_load(TkDrawing* d) {
   MapRead read = read_map_sections(d, f, &entries);
   bool ok = read != MapRead::no_memory;
   if (ok && read != MapRead::sound) {
+    // No section of the map holds its value, though each reads whole: a writer that stored none
+    // stored none in its objects either, and the map is read as it stands (its sizes and pairs
+    // were still looked at as they were read). Where the objects are found by theirs, at least
+    // half as many as the map places, the map was damaged and is what they make it.
+    MapEntries as_read{};
+    if (read == MapRead::unchecked && entries.count) {
+      as_read.items = static_cast<MapEntry*>(mem_alloc(sizeof(MapEntry) * entries.count));
+      if (!as_read.items) {
+        mem_free(entries.items);
+        return tk_fail_alloc(TK_ERR_ALLOC_BLOB_BUFFER);
+      }
+      std::memcpy(as_read.items, entries.items, sizeof(MapEntry) * entries.count);
+      as_read.count = as_read.capacity = entries.count;
+    }
     const TkError error = recover_map(d, f, &entries);
     if (error != TK_ERR_NONE) {
       mem_free(entries.items);
+      mem_free(as_read.items);
       return tk_error_is_memory(error) ? tk_fail_alloc(error) : tk_fail(error);
     }
+    if (as_read.items) {
+      size_t found = 0;
+      for (size_t i = 0; i < entries.count; ++i) found += entries.items[i].rank == kFound;
+      if (found * 2 < as_read.count) {
+        for (size_t i = 0; i < as_read.count; ++i) as_read.items[i].rank = kVouched;
+        std::swap(entries, as_read);
+        judge_checks(d, f, false);
+        read = MapRead::sound;
+      }
+      mem_free(as_read.items);
+    }
+  }
+  if (ok && read != MapRead::sound) {
     f->map_rebuilt = 1;
     // The drawing is read through a map rebuilt from its objects: the caller hears of the
     // repair; objects that could not be found are counted where they are missed.
@@ -637,17 +716,63 @@ void dwg13_note_section_check(TkDrawing* d) { tk_note(d, TK_NOTE_SECTION_CHECK);
 
 namespace {
 
-// An object whose check value fails was damaged after it was written: what it holds is read as
-// it stands (its fields may still make sense, or the walk may lose what it points at), and the
-// load note counts it, once however often it is read.
+// Whether the writer keeps the objects' check values, judged once from every object the map
+// places.
+bool checks_kept(TkDrawing* d, Dwg13File* f) {
+  if (f->checks_judged) return f->checks_kept;
+  TkBlob* reader = f->map ? blob_open_read(f->map) : nullptr;
+  const bool kept = objects_keep_checks(d->file, f->file_length, [&](uint32_t* at) {
+    uint8_t n = 0, bytes[8 + 4];
+    if (!reader || !blob_read_byte(reader, &n) || n > 8 || !blob_read(reader, bytes, n + 4u))
+      return false;
+    *at = uint32_t(bytes[n]) | uint32_t(bytes[n + 1]) << 8 | uint32_t(bytes[n + 2]) << 16 |
+          uint32_t(bytes[n + 3]) << 24;
+    return true;
+  });
+  if (reader) blob_close(reader);
+  judge_checks(d, f, kept);
+  return kept;
+}
+
+// Adds the position to the set of objects counted as failing; false when it was in it already,
+// or when no memory for it was had (the object is then not counted again).
+bool remember_failed(Dwg13File* f, uint32_t at) {
+  if (f->check_failed_count + 1 > f->check_failed_room / 2) {
+    const uint32_t room = f->check_failed_room ? f->check_failed_room * 2 : 64;
+    if (room < f->check_failed_room) return false;
+    auto* slots = static_cast<uint32_t*>(mem_alloc(sizeof(uint32_t) * room));
+    if (!slots) return false;
+    std::memset(slots, 0, sizeof(uint32_t) * room);
+    for (uint32_t i = 0; i < f->check_failed_room; ++i) {
+      const uint32_t key = f->check_failed_at[i];
+      if (!key) continue;
+      uint32_t k = (key * 2654435761u) & (room - 1);
+      while (slots[k]) k = (k + 1) & (room - 1);
+      slots[k] = key;
+    }
+    mem_free(f->check_failed_at);
+    f->check_failed_at = slots;
+    f->check_failed_room = room;
+  }
+  const uint32_t key = at + 1;  // 0 marks a free slot; no object begins at the file's last byte
+  uint32_t k = (key * 2654435761u) & (f->check_failed_room - 1);
+  while (f->check_failed_at[k]) {
+    if (f->check_failed_at[k] == key) return false;
+    k = (k + 1) & (f->check_failed_room - 1);
+  }
+  f->check_failed_at[k] = key;
+  ++f->check_failed_count;
+  return true;
+}
+
+// An object whose check value fails was damaged after it was written, where the writer keeps
+// them: what it holds is read as it stands (its fields may still make sense, or the walk may
+// lose what it points at), and the load note counts it, once however often it is read.
 void check_object(TkDrawing* d, Dwg13File* f, uint32_t at, uint16_t size_word, bool large) {
   if (large) return;  // read in pages: its check value is not in the first window
   uint8_t head[2] = {uint8_t(size_word), uint8_t(size_word >> 8)};
   if (dwg13_window_check_holds(f->bits, head, sizeof head, size_word)) return;
-  for (int32_t i = 0; i < f->check_failed_count && i < Dwg13File::kCheckFailedRoom; ++i)
-    if (f->check_failed_at[i] == at) return;
-  if (f->check_failed_count < Dwg13File::kCheckFailedRoom) f->check_failed_at[f->check_failed_count] = at;
-  ++f->check_failed_count;
+  if (!checks_kept(d, f) || !remember_failed(f, at)) return;
   tk_note(d, TK_NOTE_CHECK_FAILED);
 }
 

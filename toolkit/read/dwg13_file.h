@@ -140,11 +140,17 @@ struct Dwg13File {
   Dwg13Objects* objects;  // owned through objects_free
   void (*objects_free)(Dwg13Objects* objects);
 
-  // Objects whose check value failed, by file position, so that one read again is counted once.
-  // Failures beyond the room are counted each time they are met.
-  static constexpr int kCheckFailedRoom = 64;
-  uint32_t check_failed_at[kCheckFailedRoom];
-  int32_t check_failed_count;
+  // Objects whose check value failed, by file position plus one (0: a free slot), so that one
+  // read again is counted once: an open-addressed set of `check_failed_room` slots (a power of
+  // two), owned.
+  uint32_t* check_failed_at;
+  uint32_t check_failed_room;
+  uint32_t check_failed_count;
+  // Whether the drawing's writer keeps the objects' check values, once judged (at the first
+  // that fails, or where none of the map's sections holds its own): one that stored none (0 or
+  // a wrong value in every object) has its objects read as they stand, none counted for it.
+  uint8_t checks_judged;
+  uint8_t checks_kept;
 };
 
 // Whether the check value after a section or an object held in the bit reader's window holds:

@@ -794,6 +794,10 @@ void pass_over(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, TkError erro
 
 }  // namespace
 
+bool dwg_old_kind_accepted(uint8_t kind, int16_t version) {
+  return accepted(kind == kind_closed_polyline ? uint8_t{TK_POLYLINE} : kind, version);
+}
+
 int16_t dwg_old_begin_entities(TkDrawing* d) {
   DwgOldState* s = dwg_old_state(d);
   if (!s) return 0;
@@ -948,11 +952,13 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     bool read = read_fields(r, s, kind, closed_polyline, &xdata_size);
     // An AC1009 record ends in its check value: one that fails is damage, whether or not the
     // fields still seem to fit. It is mended where one byte of the head makes it hold again;
-    // else read as it stands and counted. Where the drawing's writer stored no values, the
-    // record is read as an older release's is, which has none.
-    bool checked = r11(r) && length >= min_record + 2;
+    // else read as it stands and counted. Where the writer stored no values in the section, the
+    // record is read as a sound one is: the fields are the release's, whatever its value.
+    const bool checked = r11(r) && length >= min_record + 2;
     bool holds = !checked || check_holds(tk_state->read_buffer, length);
-    if (!holds && !dwg_old_checks_kept(d, s)) checked = false, holds = true;
+    if (!holds &&
+        !dwg_old_checks_kept(d, s, s->in_block ? DWG_OLD_CHECK_BLOCKS : DWG_OLD_CHECK_ENTITIES))
+      holds = true;
     if (!holds || (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0))
       read = mend_record(r, s, kind, &xdata_size, length, read, checked, holds, closed_polyline,
                          pending, attributes_follow);

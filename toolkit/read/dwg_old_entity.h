@@ -33,6 +33,9 @@ struct TkDrawing;
 struct TkEntityHeader;
 struct TkEntityData;
 
+// Whether a record of the kind (its first byte less the erased bit) is one the release writes.
+bool dwg_old_kind_accepted(uint8_t kind, int16_t version);
+
 // The entity section (model and paper space).
 int16_t dwg_old_begin_entities(TkDrawing* drawing);
 // The entities of the drawing's reading block, from where its BLOCK table record said.

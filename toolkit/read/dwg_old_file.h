@@ -45,6 +45,14 @@ struct DwgOldTableDesc {
 // Viewport-entity headers whose VIEWPORT positions the drawing keeps.
 constexpr int DWG_OLD_MAX_VPENTS = 16;
 
+// The parts of an AC1009 drawing whose check values are judged each by its own records.
+enum DwgOldCheckSection : int {
+  DWG_OLD_CHECK_TABLES,
+  DWG_OLD_CHECK_ENTITIES,
+  DWG_OLD_CHECK_BLOCKS,  // the block-entity section
+  DWG_OLD_CHECK_SECTIONS
+};
+
 struct DwgOldState {
   uint32_t file_length;
   int16_t subversion;  // AC1006 files below 160 are kept as 160
@@ -83,10 +91,11 @@ struct DwgOldState {
   uint32_t block_records_read;
   uint32_t block_walks;
   uint16_t length_checks;  // records whose length was looked at for reaching past their fields
-  // Whether the drawing's writer keeps the check values of its AC1009 records (see
-  // dwg_old_checks_kept), once judged.
-  uint8_t checks_judged;
-  uint8_t checks_kept;
+  // Whether the drawing's writer keeps the check values of its AC1009 records, for each section
+  // (see dwg_old_checks_kept), once judged; and whether the load was told of a section without.
+  uint8_t checks_judged[DWG_OLD_CHECK_SECTIONS];
+  uint8_t checks_kept[DWG_OLD_CHECK_SECTIONS];
+  uint8_t no_checks_told;
   // Where the POLYLINE or INSERT with attributes read last began: what a SEQEND points back at.
   uint32_t sequence_at;
 
@@ -140,12 +149,13 @@ int16_t dwg_old_kept_layer_index(const DwgOldState* s, int16_t index, char* name
 // end are left to the reading, which takes them for a file cut short and says so.
 void dwg_old_check_tables(TkDrawing* d, DwgOldState* s);
 
-// Whether the writer of the AC1009 drawing keeps the check values that end its records, judged
-// once, when the first one fails, from a sample of the tables' records and of the records each
-// entity section begins with: most of them must hold. Where they do not, the drawing's writer
-// stored none (or one wrong value in every record): no record is mended or counted for its value,
-// and the load says once that the writer stored none. The file is left where it was.
-bool dwg_old_checks_kept(TkDrawing* d, DwgOldState* s);
+// Whether the writer of the AC1009 drawing keeps the check values that end the records of the
+// section, judged once, when the section's first value fails, from every record of the section
+// that is in step (with those of the other sections where it has fewer than four): at least half
+// of them must hold. Where they do not, the writer stored none there (or one wrong value in
+// every record): the section's records are read as sound ones are, none mended or counted for
+// its value, and the load says once that the writer stored none. The file is left where it was.
+bool dwg_old_checks_kept(TkDrawing* d, DwgOldState* s, DwgOldCheckSection section);
 
 // A window over bytes read from the file. Every read checks what is left: a read past the end
 // gives zeros and marks the cursor bad, so a parser checks `bad` once after a group of fields.

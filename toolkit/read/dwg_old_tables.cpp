@@ -39,7 +39,7 @@ bool next_record(TkDrawing* d, int table, DwgOldCursor* c) {
   const uint8_t* b = tk_state->read_buffer;
   if (d->version >= TK_VERSION_AC1009 && size > 2 &&
       (crc16(0, b, size - 2u) ^ DWG_TABLE_RECORD_XOR[table]) != (b[size - 2] | b[size - 1] << 8) &&
-      dwg_old_checks_kept(d, s))
+      dwg_old_checks_kept(d, s, DWG_OLD_CHECK_TABLES))
     tk_note(d, TK_NOTE_CHECK_FAILED);
   return true;
 }
