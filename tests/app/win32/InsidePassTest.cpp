@@ -513,7 +513,9 @@ TEST_P(MessageDuringPassTest, IsCarriedOutAfterThePassNotUnderIt) {
     ASSERT_EQ(s_acks.size(), 1u) << "the shell's request was not answered inside the pass";
     // The protocol posts an execute; Wine does not hand the answer's status back whole to the
     // sender of one that was sent, taken or not (that it was taken shows below).
-    if (!GetParam().sent) EXPECT_EQ(s_acks[0] & 0x8000, 0x8000u);
+    if (!GetParam().sent) {
+      EXPECT_EQ(s_acks[0] & 0x8000, 0x8000u);
+    }
   }
   EXPECT_EQ(host.stopAsked, m.after != After::kNothing) << host.looksAfter << " looks at the queue after it";
 
