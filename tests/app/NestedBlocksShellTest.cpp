@@ -86,6 +86,8 @@ bool Shows(const vvdrive::Program& program, const char* title) {
   return false;
 }
 
+const UINT kBlackAndWhite = 32812;  // "&View/Blac&k and white vector drawings"
+
 // The status bar's progress, which shows while an open runs and once a pass has run half a second.
 HWND ProgressOf(const vvdrive::Program& program) {
   return GetDlgItem(GetDlgItem(program.Main(), vvdrive::kStatusBar), 0x800D);
@@ -128,13 +130,13 @@ TEST(NestedBlocksShell, ShellRequestsAreAnsweredWhileADrawingOpensOrDraws) {
   EXPECT_TRUE(vvdrive::WaitUntil([&] { return Shows(program, "other.dxf") && !Shows(program, "nested.dxf"); }, 120000))
       << program.ChildFrameCount() << " documents";
 
-  // A redraw of a slow drawing (F5) that has shown its progress.
+  // A redraw of a slow drawing that has shown its progress.
   EXPECT_TRUE(shell.Execute("#OPENFILE#|" + slow));
   ASSERT_TRUE(vvdrive::WaitUntil([&] { return Shows(program, "slow.dxf") && !IsWindowVisible(progress); }, 300000))
       << "the open did not end";
-  HWND view = program.ViewOf(program.FirstChildFrame());
-  ASSERT_NE(view, nullptr);
-  PostMessageA(view, WM_KEYDOWN, VK_F5, 0x003F0001);
+  // Drawn in black and white (View menu): the pass draws from the drawing, not from what the last
+  // one recorded.
+  vvdrive::Command(program.Main(), kBlackAndWhite);
   ASSERT_TRUE(vvdrive::WaitUntil([&] { return IsWindowVisible(progress) != FALSE; }, 120000)) << "no redraw showed";
   shell.Post("#RESTOREWINDOW#");
   EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "a request during the redraw was not answered";
