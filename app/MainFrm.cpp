@@ -346,12 +346,13 @@ void CMainFrame::KeepShellRequest(WPARAM wParam, LPARAM lParam) {
   WaitForTheDrawing(m_hWnd, kRunKeptCommand, 0, 0);
 }
 
-// A shell request that opens, prints or closes a drawing is answered before it runs: an open
-// lasts as long as its drawing takes to draw (minutes for some, until Esc for others), and the
-// shell gives up on an answer after some seconds and tells its user that the program could not
-// be reached. Whatever comes meanwhile is answered by the open's look at the queue. The other
-// requests are answered once they ran, as their answer tells: a thumbnail is on the clipboard
-// when it comes, a sleep has slept, and the window commands are the framework's to answer.
+// A shell request that opens, prints or closes a drawing is answered as soon as the work it
+// starts looks at the queue: an open lasts as long as its drawing takes to draw (minutes for
+// some, until Esc for others), and the shell gives up on an answer after some seconds and tells
+// its user that the program could not be reached. A request whose work never looks (a raster's
+// load, a close) is answered once it has run, as the other requests are, whose answer tells how
+// they went: a thumbnail is on the clipboard when it comes, a sleep has slept, and the window
+// commands are the framework's to answer.
 bool CMainFrame::AnswerShellRequestFirst(WPARAM wParam, LPARAM lParam) {
   CString command;
   if (!AfxReadDdeCommand(lParam, &command)) return false;
@@ -364,9 +365,22 @@ bool CMainFrame::AnswerShellRequestFirst(WPARAM wParam, LPARAM lParam) {
     default:
       return false;
   }
-  AfxAckDdeExecute(m_hWnd, reinterpret_cast<HWND>(wParam), lParam, TRUE);
+  // A box the request shows after its work runs its own loop, which may hand in another such
+  // request: each waits for its answer in turn, the last on top.
+  m_pendingAnswers.push_back({reinterpret_cast<HWND>(wParam), lParam});
+  const size_t mine = m_pendingAnswers.size();
+  const HWND self = m_hWnd;
   if (CWinApp* app = AfxGetApp()) app->OnDDECommand(command.GetBuffer(command.GetLength()));
+  if (::IsWindow(self) && m_pendingAnswers.size() == mine) {
+    AfxAckDdeExecute(m_hWnd, m_pendingAnswers.back().client, m_pendingAnswers.back().lParam, TRUE);
+    m_pendingAnswers.pop_back();
+  }
   return true;
+}
+
+void CMainFrame::AnswerShellRequestsUnderWay() {
+  for (const PendingAnswer& answer : m_pendingAnswers) AfxAckDdeExecute(m_hWnd, answer.client, answer.lParam, TRUE);
+  m_pendingAnswers.clear();
 }
 
 void CMainFrame::NoteStopAsked() {

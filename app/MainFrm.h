@@ -77,6 +77,8 @@ class CMainFrame : public COXMainFrame {
   bool StopAskedSince(DWORD since) const;
   // The session's end came during work and waits for it: the work under way stops.
   bool SessionEndWaits() const { return m_bSessionEndWaits; }
+  // The shell's requests whose work is under way are answered now (see AnswerShellRequestFirst).
+  void AnswerShellRequestsUnderWay();
   // The application's main frame, when it is one of these and has its window.
   static CMainFrame* TheMainFrame();
   // Gives the annotation bar its section back in bar state stored while it shared the status
@@ -136,6 +138,11 @@ class CMainFrame : public COXMainFrame {
   void RunListStep();
   void KeepShellRequest(WPARAM wParam, LPARAM lParam);
   bool AnswerShellRequestFirst(WPARAM wParam, LPARAM lParam);
+  struct PendingAnswer {
+    HWND client;
+    LPARAM lParam;  // the execute's, handed back with the answer
+  };
+  std::vector<PendingAnswer> m_pendingAnswers;
   void NoteStopAsked();
   bool m_bStopAsked = false;
   DWORD m_dwStopAskedAt = 0;        // the tick count of the last such request

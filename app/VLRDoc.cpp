@@ -84,6 +84,8 @@ class CDocDwgHost : public DwgHost {
     // Taken here, the main frame answers it at once and keeps it until the work is over
     // (CMainFrame::KeepShellRequest). Only the shell's posted messages are taken: the initiate is
     // sent, and the system hands it in to any look.
+    // The request that started the work is answered at its first look too.
+    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->AnswerShellRequestsUnderWay();
     MSG msg;
     while (CMainFrame::MustWait() &&
            ::PeekMessageA(&msg, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE | PM_QS_POSTMESSAGE))
