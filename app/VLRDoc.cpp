@@ -79,12 +79,12 @@ class CDocDwgHost : public DwgHost {
   // over; a shortcut among them waits as its command, and a key typed into another window of the
   // program (a modeless dialog) goes to that window at once (CMainFrame::KeepKey).
   bool StopRequested() override {
-    // A shell request is posted: it would wait unanswered in the queue for as long as the work
-    // lasts (a printed page's drawing included), and its client gives up after some seconds.
-    // Taken here, the main frame answers it at once and keeps it until the work is over
+    // The shell's request that started the work is answered at its first look. One that comes
+    // meanwhile is posted: it would wait unanswered in the queue for as long as the work lasts (a
+    // printed page's drawing included), and its client gives up after some seconds. Taken here,
+    // the main frame answers it at once and keeps it until the work is over
     // (CMainFrame::KeepShellRequest). Only the shell's posted messages are taken: the initiate is
     // sent, and the system hands it in to any look.
-    // The request that started the work is answered at its first look too.
     if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->AnswerShellRequestsUnderWay();
     MSG msg;
     while (CMainFrame::MustWait() &&
