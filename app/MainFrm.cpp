@@ -13,6 +13,7 @@
 #include "SplashWnd.h"
 #include "VLRApp.h"
 #include "VLRDoc.h"
+#include "model/DdeCommand.h"
 
 #include "resource.h"
 #include "vector/Dwg.h"
@@ -241,6 +242,22 @@ BOOL CMainFrame::WaitHook(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) AfxSetWaitHook(&CMainFrame::WaitHook);
+  // The session's end comes after every program agreed to it (a drawing at work refuses it: see
+  // OnQueryEndSession), yet it may come while work has begun since, or straight from another
+  // program; it cannot be refused. Carried out where the look for Esc hands it in, it closed
+  // every document and destroyed the windows under the pass or the open that looked, which then
+  // went on in a deleted drawing. It waits like a close, and the work under way stops for it.
+  if (message == WM_ENDSESSION) {
+    if (MustWait() || KeepsOrder()) {
+      if (wParam) {
+        m_bSessionEndWaits = true;
+        NoteStopAsked();
+      }
+      WaitForTheDrawing(m_hWnd, message, wParam, lParam);
+      return 0;
+    }
+    m_bSessionEndWaits = false;
+  }
   const bool kept = message == kRunKeptCommand || message == kRunWindowKey;
   if ((message == WM_DDE_EXECUTE || kept) && MustWait()) {
     if (message == WM_DDE_EXECUTE)
@@ -249,6 +266,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       WaitForTheDrawing(m_hWnd, message, wParam, lParam);
     return 0;
   }
+  if (message == WM_DDE_EXECUTE && AnswerShellRequestFirst(wParam, lParam)) return 0;
   if (message == kReleasedMark) {
     if (m_nReleasedMarks > 0) --m_nReleasedMarks;
     return 0;
@@ -285,6 +303,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // returns; the queue is not read again until the pass is over, apart from a dialog's loop or the
 // page loop, which would hand it over again and again: what comes from there waits aside.
 void CMainFrame::WaitForTheDrawing(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A close asks for the pass on the screen to stop, as a key does: it is carried out once the
+  // pass has returned, instead of after a pass that may run for minutes.
+  if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE)) NoteStopAsked();
   if (::InSendMessage()) {
     ::PostMessageA(hWnd, message, wParam, lParam);
     PostReleasedMark();
@@ -307,8 +328,68 @@ void CMainFrame::KeepShellRequest(WPARAM wParam, LPARAM lParam) {
   const BOOL read = AfxReadDdeCommand(lParam, &command);
   AfxAckDdeExecute(m_hWnd, reinterpret_cast<HWND>(wParam), lParam, read);
   if (!read) return;
+  // A request that opens, prints or closes a drawing stops the pass on the screen; one that
+  // moves the main window or sleeps waits for its end.
+  switch (ParseDdeCommand(command).kind) {
+    case DdeKind::OpenFile:
+    case DdeKind::Print:
+    case DdeKind::Thumb:
+    case DdeKind::CloseFile:
+    case DdeKind::CloseAll:
+    case DdeKind::Exit:
+      NoteStopAsked();
+      break;
+    default:
+      break;
+  }
   m_keptCommands.push_back(command);
   WaitForTheDrawing(m_hWnd, kRunKeptCommand, 0, 0);
+}
+
+// A shell request that opens, prints or closes a drawing is answered as soon as the work it
+// starts looks at the queue: an open lasts as long as its drawing takes to draw (minutes for
+// some, until Esc for others), and the shell gives up on an answer after some seconds and tells
+// its user that the program could not be reached. A request whose work never looks (a raster's
+// load, a close) is answered once it has run, as the other requests are, whose answer tells how
+// they went: a thumbnail is on the clipboard when it comes, a sleep has slept, and the window
+// commands are the framework's to answer.
+bool CMainFrame::AnswerShellRequestFirst(WPARAM wParam, LPARAM lParam) {
+  CString command;
+  if (!AfxReadDdeCommand(lParam, &command)) return false;
+  switch (ParseDdeCommand(command).kind) {
+    case DdeKind::OpenFile:
+    case DdeKind::Print:
+    case DdeKind::CloseFile:
+    case DdeKind::CloseAll:
+      break;
+    default:
+      return false;
+  }
+  // A box the request shows after its work runs its own loop, which may hand in another such
+  // request: each waits for its answer in turn, the last on top.
+  m_pendingAnswers.push_back({reinterpret_cast<HWND>(wParam), lParam});
+  const size_t mine = m_pendingAnswers.size();
+  const HWND self = m_hWnd;
+  if (CWinApp* app = AfxGetApp()) app->OnDDECommand(command.GetBuffer(command.GetLength()));
+  if (::IsWindow(self) && m_pendingAnswers.size() == mine) {
+    AfxAckDdeExecute(m_hWnd, m_pendingAnswers.back().client, m_pendingAnswers.back().lParam, TRUE);
+    m_pendingAnswers.pop_back();
+  }
+  return true;
+}
+
+void CMainFrame::AnswerShellRequestsUnderWay() {
+  for (const PendingAnswer& answer : m_pendingAnswers) AfxAckDdeExecute(m_hWnd, answer.client, answer.lParam, TRUE);
+  m_pendingAnswers.clear();
+}
+
+void CMainFrame::NoteStopAsked() {
+  m_bStopAsked = true;
+  m_dwStopAskedAt = ::GetTickCount();
+}
+
+bool CMainFrame::StopAskedSince(DWORD since) const {
+  return m_bStopAsked && DWORD(m_dwStopAskedAt - since) < 0x80000000u;
 }
 
 void CMainFrame::RunKeptCommand() {

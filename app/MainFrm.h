@@ -91,6 +91,13 @@ class CMainFrame : public COXMainFrame {
   bool IsOwnKey(HWND hWnd) const;
   // What waited goes back to the queue now, when no work is left (at the end of an open).
   void ReleaseWaiting();
+  // Whether something that waits asks for the pass on the screen to stop (a close, the session's
+  // end, a shell request for a drawing) and came at `since` (the system's tick count) or later.
+  bool StopAskedSince(DWORD since) const;
+  // The session's end came during work and waits for it: the work under way stops.
+  bool SessionEndWaits() const { return m_bSessionEndWaits; }
+  // The shell's requests whose work is under way are answered now (see AnswerShellRequestFirst).
+  void AnswerShellRequestsUnderWay();
   // The application's main frame, when it is one of these and has its window.
   static CMainFrame* TheMainFrame();
   // Gives the annotation bar its section back in bar state stored while it shared the status
@@ -152,6 +159,16 @@ class CMainFrame : public COXMainFrame {
   CString m_strListPaneKept;     // what the last opened document's view wrote there, for the end
   void RunListStep();
   void KeepShellRequest(WPARAM wParam, LPARAM lParam);
+  bool AnswerShellRequestFirst(WPARAM wParam, LPARAM lParam);
+  struct PendingAnswer {
+    HWND client;
+    LPARAM lParam;  // the execute's, handed back with the answer
+  };
+  std::vector<PendingAnswer> m_pendingAnswers;
+  void NoteStopAsked();
+  bool m_bStopAsked = false;
+  DWORD m_dwStopAskedAt = 0;        // the tick count of the last such request
+  bool m_bSessionEndWaits = false;  // a WM_ENDSESSION (ending) waits among m_waiting
   void RunKeptCommand();
   void PostWaiting();
   bool m_bWaitText = false;         // ShowWaitText's text stands in the status bar

@@ -1,6 +1,8 @@
 // The document's open road and its raster commands.
 #include "VLRDoc.h"
 
+#include <dde.h>
+
 #include <cstring>
 #include <vector>
 
@@ -78,6 +80,17 @@ class CDocDwgHost : public DwgHost {
   // over; a shortcut among them waits as its command, and a key typed into another window of the
   // program (a modeless dialog) goes to that window at once (CMainFrame::KeepKey).
   bool StopRequested() override {
+    // The shell's request that started the work is answered at its first look. One that comes
+    // meanwhile is posted: it would wait unanswered in the queue for as long as the work lasts (a
+    // printed page's drawing included), and its client gives up after some seconds. Taken here,
+    // the main frame answers it at once and keeps it until the work is over
+    // (CMainFrame::KeepShellRequest). Only the shell's posted messages are taken: the initiate is
+    // sent, and the system hands it in to any look.
+    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->AnswerShellRequestsUnderWay();
+    MSG msg;
+    while (CMainFrame::MustWait() &&
+           ::PeekMessageA(&msg, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE | PM_QS_POSTMESSAGE))
+      ::DispatchMessageA(&msg);
     // A page printed: the printing box's Cancel (or Esc in it) stops the page's drawing, and
     // nothing else does: a key meant for another window (one typed before the job began) would
     // print the page in part and the job on as if whole.
@@ -88,7 +101,6 @@ class CDocDwgHost : public DwgHost {
     std::vector<MSG> keys;
     bool escape = false;
     DWORD escapeTime = 0;
-    MSG msg;
     // A key typed into the preview while it draws a page is the page's: its Esc stops it.
     const HWND preview = AfxPreviewPageWindow();
     while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | only)) {
@@ -115,7 +127,8 @@ class CDocDwgHost : public DwgHost {
     // a list's opens take nearly all of its time, so that the list went on past nearly every press.
     CVLRApp* app = GetVLRApp();
     if (escape && app) app->AskShellListStop(escapeTime);
-    return escape;
+    // The session ends once the work has returned: an open or a pass stops for it, as for Esc.
+    return escape || (frame && frame->SessionEndWaits());
   }
   // A key kept, or a press of a button or a turn of the wheel waiting in the queue, that came at
   // `since` (the system's tick count) or later. A button's release is not asked for: the click
@@ -123,11 +136,24 @@ class CDocDwgHost : public DwgHost {
   bool OtherInputWaits(DWORD since) override {
     const auto after = [since](DWORD time) { return DWORD(time - since) < 0x80000000u; };
     if (m_bKeyKept && after(m_keyKeptAt)) return true;
+    // A close, the session's end or a shell request for a drawing that waits for the pass.
+    CMainFrame* frame = CMainFrame::TheMainFrame();
+    if (frame && frame->StopAskedSince(since)) return true;
     static const UINT kPresses[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN,   WM_MBUTTONDOWN,   WM_MOUSEWHEEL,
                                     WM_LBUTTONDBLCLK, WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN};
     MSG msg;
     for (UINT press : kPresses)
       if (::PeekMessageA(&msg, nullptr, press, press, PM_NOREMOVE | PM_QS_INPUT) && after(msg.time)) return true;
+    // Closes posted to the program's windows wait in the queue for the pass (a destroy posted to
+    // the document area is taken as a close too): the pass stops so that they run.
+    static const UINT kCloses[] = {WM_CLOSE, WM_ENDSESSION, WM_MDIDESTROY};
+    for (UINT close : kCloses)
+      if (::PeekMessageA(&msg, nullptr, close, close, PM_NOREMOVE | PM_QS_POSTMESSAGE) &&
+          (close != WM_ENDSESSION || msg.wParam))
+        return true;
+    if (::PeekMessageA(&msg, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE | PM_QS_POSTMESSAGE) &&
+        (msg.wParam & 0xFFF0) == SC_CLOSE)
+      return true;
     return false;
   }
   CString ProgramFile(const char* name) override { return GetModuleRelativePath(name); }

@@ -1013,9 +1013,11 @@ void DwgShowPassSoFar(ULONGLONG now) {
   // The paints other windows wait for (the status bar's progress, a window uncovered): a paint
   // of a drawing's view meanwhile shows what the pass has drawn so far, or that view's last
   // picture, and starts no pass (CDwg::PaintDuringPass). A window that does not take its paint
-  // would come back at once: a few rounds at most.
+  // would come back at once: a few rounds at most. The look names paints alone; what the system
+  // hands in to any look (messages sent from other threads and programs) is kept by the windows
+  // for after the pass where it could close or change a drawing (CMainFrame::WaitForTheDrawing).
   MSG msg;
-  for (int i = 0; i < 16 && ::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+  for (int i = 0; i < 16 && ::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_QS_PAINT); ++i)
     ::DispatchMessageA(&msg);
   if (now - p.last_shown < kShowEveryMs || !p.target || !p.view || !::IsWindow(p.view)) return;
   p.last_shown = now;

@@ -3,7 +3,8 @@
 // program answering; Esc stops the open, nothing is said to be too complex, the working set stays
 // within the display lists' budget, and the drawing open beside it is untouched and a further one
 // opens and draws. (That Esc stops a redraw inside the blocks is shown in process, where the
-// pass's work can be read: tests/app/win32/NestedBlocksTest.cpp.)
+// pass's work can be read: tests/app/win32/NestedBlocksTest.cpp.) The shell's requests are
+// answered while such a drawing opens or draws, and carried out after.
 #include <windows.h>
 
 #include <psapi.h>
@@ -16,6 +17,7 @@
 #include "AppTestSupport.h"
 #include "NestedBlocksDrawing.h"
 #include "ProgramDriver.h"
+#include "ShellConversation.h"
 
 namespace {
 
@@ -93,6 +95,82 @@ TEST(NestedBlocksShell, AStartOnAnEndlessDrawingShowsTheMainWindowAndEscStopsIt)
   EXPECT_EQ(program.Dialog("", 1000), nullptr) << "a box after a stop the user asked for";
   EXPECT_TRUE(program.Close());
   DeleteFileA(nest.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// Whether a document window of that title shows (one still opening is hidden).
+bool Shows(const vvdrive::Program& program, const char* title) {
+  for (HWND w = GetWindow(program.MdiClient(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char text[512] = "";
+    GetWindowTextA(w, text, sizeof text);
+    if (IsWindowVisible(w) && std::string(text).find(title) != std::string::npos) return true;
+  }
+  return false;
+}
+
+const UINT kBlackAndWhite = 32812;  // "&View/Blac&k and white vector drawings"
+
+// The status bar's progress, which shows while an open runs and once a pass has run half a second.
+HWND ProgressOf(const vvdrive::Program& program) {
+  return GetDlgItem(GetDlgItem(program.Main(), vvdrive::kStatusBar), 0x800D);
+}
+
+// The shell's requests that come while a drawing opens or draws are answered at once, while the
+// program still works (its progress shows), and carried out after: the request's own open of the
+// endless drawing is answered as it begins, a request that comes during it once the user's Esc has
+// stopped it; during a redraw, a request that moves the window waits for its end and a close of
+// the drawing stops it. The shell gave up on the open of the endless drawing after 20 s without an
+// answer, and a request during a redraw was answered only when the redraw ended.
+TEST(NestedBlocksShell, ShellRequestsAreAnsweredWhileADrawingOpensOrDraws) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_nested_shell_dde");
+  const std::string nest = folder + "nested.dxf", small = folder + "small.dxf", other = folder + "other.dxf",
+                    slow = folder + "slow.dxf";
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 12, 10));
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(small, 2, 10));
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(other, 3, 4));
+  // Half a million squares drawn one by one: seconds for each pass.
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(slow, 5, 14));
+  vvdrive::Program program;
+  ASSERT_TRUE(program.Start(small + ";/T"));
+  ASSERT_TRUE(vvdrive::WaitUntil([&program] { return program.ChildFrameCount() == 1; }, 120000));
+  HWND progress = ProgressOf(program);
+  ASSERT_NE(progress, nullptr);
+  vvdrive::ShellConversation shell(program.Main());
+  ASSERT_TRUE(shell.Connected());
+
+  // The open of the endless drawing: its own request is answered, and so is one that comes while
+  // it opens, which opens nothing yet.
+  shell.Post("#OPENFILE#|" + nest);
+  EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "the request's own open was not answered";
+  ASSERT_TRUE(vvdrive::WaitUntil([&] { return IsWindowVisible(progress) != FALSE; }, 120000)) << "no open showed";
+  shell.Post("#OPENFILE#|" + other);
+  EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "a request during the open was not answered";
+  EXPECT_TRUE(IsWindowVisible(progress)) << "the answer came after the open";
+  EXPECT_FALSE(Shows(program, "other.dxf")) << "the request ran inside the open";
+  // Esc stops the open, and the request then opens its drawing.
+  PostMessageA(program.Main(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  EXPECT_TRUE(vvdrive::WaitUntil([&] { return Shows(program, "other.dxf") && !Shows(program, "nested.dxf"); }, 120000))
+      << program.ChildFrameCount() << " documents";
+
+  // A redraw of a slow drawing that has shown its progress.
+  EXPECT_TRUE(shell.Execute("#OPENFILE#|" + slow));
+  ASSERT_TRUE(vvdrive::WaitUntil([&] { return Shows(program, "slow.dxf") && !IsWindowVisible(progress); }, 300000))
+      << "the open did not end";
+  // Drawn in black and white (View menu): the pass draws from the drawing, not from what the last
+  // one recorded.
+  vvdrive::Command(program.Main(), kBlackAndWhite);
+  ASSERT_TRUE(vvdrive::WaitUntil([&] { return IsWindowVisible(progress) != FALSE; }, 120000)) << "no redraw showed";
+  shell.Post("#RESTOREWINDOW#");
+  EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "a request during the redraw was not answered";
+  EXPECT_TRUE(IsWindowVisible(progress)) << "the answer came after the redraw";
+  // A close of the drawing that draws stops the redraw and closes it.
+  EXPECT_TRUE(shell.Execute("#CLOSEFILE#|" + slow));
+  EXPECT_TRUE(vvdrive::WaitUntil([&] { return program.ChildFrameCount() == 2 && !Shows(program, "slow.dxf"); }, 300000))
+      << program.ChildFrameCount() << " documents";
+  EXPECT_EQ(program.Dialog("", 1000), nullptr);
+  EXPECT_TRUE(program.Running());
+  EXPECT_TRUE(program.Close());
+  for (const std::string& f : {nest, small, other, slow}) DeleteFileA(f.c_str());
   RemoveDirectoryA(folder.c_str());
 }
 

@@ -3,15 +3,19 @@
 // starts no second pass and the view shows the drawing once the pass is over; a shell request
 // that comes inside a pass is answered at once and runs afterwards from its own copy, whatever
 // its client does with its memory meanwhile; a shell list of files that cannot open past the
-// images the imaging library holds gives one message, not one per file.
+// images the imaging library holds gives one message, not one per file; a close, the session's end
+// or a shell request for a drawing that comes during a long pass, sent or posted, is not carried
+// out under the pass: the pass stops, and it runs once the pass has returned.
 #include <windows.h>
 
 #include <dde.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Helpers.h"
@@ -20,6 +24,7 @@
 #include "VLRApp.h"
 #include "VLRDoc.h"
 #include "VLRView.h"
+#include "tests/app/NestedBlocksDrawing.h"
 #include "tests/app/win32/DocAppFixture.h"
 #include "tests/support/DxfFile.h"
 #include "vector/Dwg.h"
@@ -288,5 +293,258 @@ TEST_F(InsidePassTest, ShellListPastTheImagesTheLibraryHoldsGivesOneMessage) {
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
   DeleteFileA(picture.c_str());
 }
+
+// --- what comes while a long pass draws --------------------------------------------------------
+
+// What the message asks, to be seen once the pass has returned.
+enum class After {
+  kClosed,   // the drawing's document is closed
+  kEnded,    // the program's main window is gone, every document closed
+  kOpened,   // the other drawing is open beside it
+  kNothing,  // nothing: the drawing and its windows stay
+};
+
+enum class To { kFrame, kChild, kView, kDocumentArea };
+
+struct PassMessage {
+  const char* name;
+  To to;
+  UINT message;
+  WPARAM wParam;        // for a destroy sent to the document area: the drawing's window
+  const char* request;  // a shell request (WM_DDE_EXECUTE to the frame) instead, with the path after it
+  After after;
+};
+
+// Each comes once sent from another thread (as the system and other programs send) and once posted.
+const PassMessage kPassMessages[] = {
+    {"SessionEnd", To::kFrame, WM_ENDSESSION, TRUE, nullptr, After::kEnded},
+    {"CloseMain", To::kFrame, WM_CLOSE, 0, nullptr, After::kEnded},
+    {"CloseChild", To::kChild, WM_CLOSE, 0, nullptr, After::kClosed},
+    {"SystemCloseChild", To::kChild, WM_SYSCOMMAND, SC_CLOSE, nullptr, After::kClosed},
+    {"DestroyChildInDocumentArea", To::kDocumentArea, WM_MDIDESTROY, 0, nullptr, After::kClosed},
+    {"ShellCloseFile", To::kFrame, WM_DDE_EXECUTE, 0, "#CLOSEFILE#|", After::kClosed},
+    {"ShellOpenFile", To::kFrame, WM_DDE_EXECUTE, 0, "#OPENFILE#|", After::kOpened},
+    {"DestroyView", To::kView, WM_DESTROY, 0, nullptr, After::kNothing},
+    {"DestroyChild", To::kChild, WM_DESTROY, 0, nullptr, After::kNothing},
+};
+
+struct PassCase {
+  PassMessage message;
+  bool sent;
+};
+
+std::vector<PassCase> PassCases() {
+  std::vector<PassCase> cases;
+  for (const PassMessage& m : kPassMessages)
+    for (bool sent : {true, false}) cases.push_back({m, sent});
+  return cases;
+}
+
+// Windows of the thread destroyed while a pass is on its stack.
+int g_destroyedUnderPass = 0;
+LRESULT CALLBACK CountDestroysUnderPass(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_DESTROYWND && CDwg::IsBusy()) ++g_destroyedUnderPass;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The program's host, which hands the message in at the pass's first look at the queue once armed
+// and then notes whether the pass was asked to stop. A message sent from another thread is
+// waited for there, so that it reaches the program inside the pass, as it does when the system
+// sends it at that moment.
+class MessageInPassHost : public DwgHost {
+ public:
+  explicit MessageInPassHost(DwgHost* inner) : inner_(inner) {}
+  std::function<void()> post;    // posts the message on the pass's thread
+  std::function<void()> send;    // sends it, from another thread
+  bool handedIn = false;
+  bool stopAsked = false;
+  int looksAfter = 0;
+
+  DwgSettings Settings() override { return inner_->Settings(); }
+  void SetProgress(int percent) override { inner_->SetProgress(percent); }
+  void SetStatusText(const char* text) override { inner_->SetStatusText(text); }
+  CString ProgramFile(const char* name) override { return inner_->ProgramFile(name); }
+  CStringArray* FontSubstitutions() override { return inner_->FontSubstitutions(); }
+  CString FormatNumber(double value) override { return inner_->FormatNumber(value); }
+  bool StopRequested() override {
+    if (!armed || handedIn || !CDwg::IsBusy()) return Noted(inner_->StopRequested());
+    handedIn = true;
+    if (post) post();
+    if (!send) return Noted(inner_->StopRequested());
+    bool stop = false;
+    std::atomic<bool> done(false);
+    std::thread sender([&] {
+      send();
+      done = true;
+    });
+    // The pass's own looks at the queue take the sent message in.
+    while (!done) {
+      stop = inner_->StopRequested() || stop;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+    }
+    sender.join();
+    return Noted(inner_->StopRequested() || stop);
+  }
+  bool OtherInputWaits(DWORD since) override { return Noted(inner_->OtherInputWaits(since)); }
+  bool armed = false;
+
+ private:
+  bool Noted(bool stop) {
+    if (handedIn) {
+      ++looksAfter;
+      stopAsked = stopAsked || stop;
+    }
+    return stop;
+  }
+  DwgHost* inner_;
+};
+
+class MessageDuringPassTest : public ::testing::TestWithParam<PassCase> {
+ protected:
+  void SetUp() override {
+    const std::string stem = vvtest::TempDir() + "vv_pass_message_" + std::to_string(GetCurrentProcessId());
+    m_drawing = stem + ".dxf";
+    m_other = stem + "_other.dxf";
+    // Blocks nested five deep, ten insertions a level, each drawn one by one: a pass of a
+    // hundred thousand squares, long enough for several looks at the queue.
+    ASSERT_TRUE(vvapptest::WriteNestedBlocks(m_drawing, 5, 10));
+    ASSERT_TRUE(vvapptest::WriteNestedBlocks(m_other, 1, 4));
+    m_app = new CTestDrawingApp;
+    ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, m_cmdLine, SW_SHOWNORMAL));
+    ASSERT_TRUE(m_app->InitInstance());
+    m_view = vvtest::OpenPainted(m_app, m_drawing);
+    ASSERT_NE(m_view, nullptr);
+    ASSERT_TRUE(m_view->GetDocument()->IsVector());
+    m_hook = SetWindowsHookExA(WH_CBT, &CountDestroysUnderPass, nullptr, GetCurrentThreadId());
+    ASSERT_NE(m_hook, nullptr);
+    g_destroyedUnderPass = 0;
+  }
+  void TearDown() override {
+    if (m_hook) UnhookWindowsHookEx(m_hook);
+    if (m_client) DestroyWindow(m_client);
+    if (m_app) vvtest::DestroyTestDocApp(m_app);
+    DeleteFileA(m_drawing.c_str());
+    DeleteFileA(m_other.c_str());
+  }
+
+  // The shell's client window, answered with WM_DDE_ACK.
+  static LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_DDE_ACK) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    UINT_PTR status = 0, memory = 0;
+    UnpackDDElParam(WM_DDE_ACK, lParam, &status, &memory);
+    FreeDDElParam(WM_DDE_ACK, lParam);
+    GlobalFree(reinterpret_cast<HGLOBAL>(memory));
+    s_acks.push_back(status);
+    return 0;
+  }
+  HWND Client() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = &ClientProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VvTestPassDdeClient";
+    RegisterClassA(&wc);
+    m_client = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    return m_client;
+  }
+
+  char m_cmdLine[1] = {0};
+  std::string m_drawing, m_other;
+  CTestDocApp* m_app = nullptr;  // owned
+  CVLRView* m_view = nullptr;
+  HHOOK m_hook = nullptr;
+  HWND m_client = nullptr;
+  static std::vector<UINT_PTR> s_acks;
+};
+std::vector<UINT_PTR> MessageDuringPassTest::s_acks;
+
+// The message comes during a redraw that takes a while. Nothing is destroyed while the pass is on
+// the stack, and nothing has happened yet when it returns; a message that asks for something
+// stops the pass, and what it asks is done once the pass has returned. The session's end (the
+// system's WM_ENDSESSION after every program agreed) closed every document and destroyed the
+// windows inside the pass, which then drew on into a deleted drawing.
+TEST_P(MessageDuringPassTest, IsCarriedOutAfterThePassNotUnderIt) {
+  const PassMessage& m = GetParam().message;
+  CVLRDoc* doc = m_view->GetDocument();
+  CMainFrame* mainFrame = static_cast<CMainFrame*>(m_app->m_pMainWnd);
+  CFrameWnd* child = m_view->GetParentFrame();
+  HWND target = m.to == To::kFrame ? mainFrame->m_hWnd
+              : m.to == To::kChild ? child->m_hWnd
+              : m.to == To::kView  ? m_view->m_hWnd
+                                   : mainFrame->m_hWndMDIClient;
+  WPARAM wParam = m.message == WM_MDIDESTROY ? reinterpret_cast<WPARAM>(child->m_hWnd) : m.wParam;
+  LPARAM lParam = 0;
+  s_acks.clear();
+  if (m.request) {
+    const std::string command = m.request + (m.after == After::kOpened ? m_other : m_drawing);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
+    memcpy(GlobalLock(memory), command.c_str(), command.size() + 1);
+    GlobalUnlock(memory);
+    wParam = reinterpret_cast<WPARAM>(Client());
+    lParam = reinterpret_cast<LPARAM>(memory);
+  }
+
+  DwgHost* programs = GetDwgHost();
+  ASSERT_NE(programs, nullptr);
+  MessageInPassHost host(programs);
+  if (GetParam().sent) {
+    host.send = [=] {
+      DWORD_PTR result;
+      SendMessageTimeoutA(target, m.message, wParam, lParam, SMTO_NORMAL, 120000, &result);
+    };
+  } else {
+    host.post = [=] { PostMessageA(target, m.message, wParam, lParam); };
+  }
+  SetDwgHost(&host);
+  host.armed = true;
+  doc->m_pDwg->DiscardCachedBitmap(TRUE);
+  m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  SetDwgHost(programs);
+  ASSERT_TRUE(host.handedIn) << "the redraw ended before its first look at the queue";
+  EXPECT_EQ(g_destroyedUnderPass, 0) << "windows destroyed under the pass";
+  // Back from the pass, the drawing and its windows are as they were.
+  ASSERT_TRUE(IsWindow(m_view->m_hWnd));
+  EXPECT_EQ(FindOpenDocument(m_drawing.c_str()), doc);
+  EXPECT_EQ(FindOpenDocument(m_other.c_str()), nullptr);
+  if (m.request) {
+    // The shell was answered under the pass, the request taken: the answer came, or waits in the
+    // client's queue.
+    MSG ack;
+    while (s_acks.empty() && PeekMessageA(&ack, m_client, WM_DDE_ACK, WM_DDE_ACK, PM_REMOVE)) DispatchMessageA(&ack);
+    ASSERT_EQ(s_acks.size(), 1u) << "the shell's request was not answered inside the pass";
+    // The protocol posts an execute; Wine does not hand the answer's status back whole to the
+    // sender of one that was sent, taken or not (that it was taken shows below).
+    if (!GetParam().sent) {
+      EXPECT_EQ(s_acks[0] & 0x8000, 0x8000u);
+    }
+  }
+  EXPECT_EQ(host.stopAsked, m.after != After::kNothing) << host.looksAfter << " looks at the queue after it";
+
+  switch (m.after) {
+    case After::kClosed:
+      EXPECT_TRUE(vvtest::PumpUntil([&] { return FindOpenDocument(m_drawing.c_str()) == nullptr; }, 60000));
+      EXPECT_NE(m_app->m_pMainWnd, nullptr);
+      break;
+    case After::kEnded:
+      EXPECT_TRUE(vvtest::PumpUntil([&] { return m_app->m_pMainWnd == nullptr; }, 60000));
+      EXPECT_EQ(FindOpenDocument(m_drawing.c_str()), nullptr);
+      break;
+    case After::kOpened:
+      EXPECT_TRUE(vvtest::PumpUntil([&] { return FindOpenDocument(m_other.c_str()) != nullptr; }, 60000));
+      EXPECT_EQ(FindOpenDocument(m_drawing.c_str()), doc);
+      break;
+    case After::kNothing:
+      vvtest::Pump(300);
+      EXPECT_EQ(FindOpenDocument(m_drawing.c_str()), doc);
+      EXPECT_TRUE(IsWindow(m_view->m_hWnd));
+      break;
+  }
+  EXPECT_EQ(g_destroyedUnderPass, 0) << "windows destroyed under a later pass";
+  EXPECT_FALSE(CDwg::IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, MessageDuringPassTest, ::testing::ValuesIn(PassCases()),
+                         [](const ::testing::TestParamInfo<PassCase>& info) {
+                           return std::string(info.param.message.name) + (info.param.sent ? "Sent" : "Posted");
+                         });
 
 }  // namespace

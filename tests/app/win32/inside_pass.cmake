@@ -9,3 +9,8 @@ if(TARGET app_inside_pass_test)
   add_custom_command(TARGET app_inside_pass_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_inside_pass_test>)
 endif()
+# Eighteen redraws of a hundred thousand squares, each opened first: about 30 s on a quiet
+# machine, many times that beside busy loops.
+if(TEST app_inside_pass_test)
+  set_tests_properties(app_inside_pass_test PROPERTIES TIMEOUT 1800)
+endif()
