@@ -137,8 +137,14 @@ void CDwg::AskStopDuringPass() {
 }
 
 void CDwg::Redraw() {
-  // The picture kept of the view is what a stopped pass left; the lists it recorded are none.
-  ForgetCachedBitmap();
+  // The view drawn anew from the drawing, never replayed from its display lists: the lists hold
+  // what was drawn in nodes of the drawing's space, and a replay hands them over node by node, a
+  // node before those inside it, so that what was drawn later in a larger node (a line across a
+  // field of small symbols) goes under what was drawn before it in the smaller ones, and where
+  // two nodes meet the colours of what overlaps there come in another order (a seam across an
+  // array). A pass keeps the drawing's order. (The picture kept of a stopped pass and its lists
+  // go the same way.)
+  DiscardCachedBitmap(TRUE);
 }
 
 BOOL CDwg::TakeTooComplexNotice() {

@@ -5,8 +5,10 @@
 // colour by colour: a pixel of ink is matched when ink of its colour lies on it or on one of its
 // eight neighbours in the other picture, and no pixel of either may go unmatched. A picture in a
 // window is taken again with the processor clock read four times as fast (a machine four times
-// slower, or as busy), which must change nothing. The toolkit's own test holds the same on a
-// model of the device; this one holds it on the device the user sees.
+// slower, or as busy), which must change nothing; and after F5 (the view drawn again whole), where
+// both roads are held to the exact road's paint of the window: F5 draws what the paint drew, in
+// the drawing's order (an array under the lines drawn after it, no seam across it). The toolkit's
+// own test holds the same on a model of the device; this one holds it on the device the user sees.
 // Two programs are built from this file, each within the time one test program may take: the
 // corpus's classes (app_fast_roads_program_test), and with VV_ORDINARY_DRAWINGS the ordinary
 // drawings users saw drawn in part, at the sizes they open them or at the share kOrdinaryCorpus
@@ -70,6 +72,10 @@ struct RoadSize {
   int width, height;
   bool print, window;
   double zoom;  // above 1: zoomed in so many times from the view, as the program's zoom draws it
+  // In a window: F5 pressed so many times after the view's paint (the view drawn again whole). Each
+  // road's picture is then held against the exact road's paint of the window without it: F5 draws
+  // the drawing as a paint of the view does, in the drawing's order.
+  int f5_presses;
 };
 
 // The drawing written to the file and drawn on both roads at each size, the fast road's pictures
@@ -94,14 +100,19 @@ void CheckRoads(const std::string& path, const std::string& text, const RoadSize
     SnapshotPicture exact;
     options.exact = true;
     ASSERT_EQ(TakeSnapshot(path.c_str(), options, &exact), kSnapshotDrawn) << exact.note;
+    options.f5_presses = size.f5_presses;
     // A zoom into the middle of the view may show none of the drawing.
     if (size.zoom == 1) {
       ASSERT_GT(exact.ink, 0);
     }
-    options.exact = false;
-    for (double speed : {1.0, 4.0}) {
+    // After F5 the exact road is held to its own paint as well.
+    for (int road = size.f5_presses > 0 ? 0 : 1; road < 3; ++road) {
+      const double speed = road == 2 ? 4.0 : 1.0;
       if (speed != 1 && !size.window) continue;
-      SCOPED_TRACE(speed == 1 ? "the processor clock as it is" : "the processor clock read four times as fast");
+      SCOPED_TRACE(road == 0   ? "the exact road"
+                   : road == 1 ? "the processor clock as it is"
+                               : "the processor clock read four times as fast");
+      options.exact = road == 0;
       options.clock_speed = speed;
       SnapshotPicture fast;
       ASSERT_EQ(TakeSnapshot(path.c_str(), options, &fast), kSnapshotDrawn) << fast.note;
@@ -134,19 +145,31 @@ void CheckRoads(const std::string& path, const std::string& text, const RoadSize
 // The classes whose small parts the fast roads draw otherwise: the whole drawing at a window's
 // size and three times that, zoomed in 2, 3 and 8 times from the display lists the view recorded
 // (as the program's zoom replays them where they serve), the view's paint in a window maximised
-// on a screen of 4K, a print.
-const RoadSize kCorpusSizes[] = {{"view 1280 x 1024", 1280, 1024, false, false, 1},
-                                 {"zoomed three times", 3840, 3072, false, false, 1},
-                                 {"zoomed in twice from the lists of the view", 1280, 1024, false, false, 2},
-                                 {"zoomed in three times from the lists of the view", 1280, 1024, false, false, 3},
-                                 {"zoomed in eight times from the lists of the view", 1280, 1024, false, false, 8},
-                                 {"window 3840 x 3072", 3840, 3072, false, true, 1},
-                                 {"printed on 9900 x 7000", 9900, 7000, true, false, 1}};
+// on a screen of 4K and in one of 1280 x 1024 after F5 twice, a print.
+const RoadSize kCorpusSizes[] = {{"view 1280 x 1024", 1280, 1024, false, false, 1, 0},
+                                 {"zoomed three times", 3840, 3072, false, false, 1, 0},
+                                 {"zoomed in twice from the lists of the view", 1280, 1024, false, false, 2, 0},
+                                 {"zoomed in three times from the lists of the view", 1280, 1024, false, false, 3, 0},
+                                 {"zoomed in eight times from the lists of the view", 1280, 1024, false, false, 8, 0},
+                                 {"window 3840 x 3072", 3840, 3072, false, true, 1, 0},
+                                 {"window 1280 x 1024 after F5 twice", 1280, 1024, false, true, 1, 2},
+                                 {"printed on 9900 x 7000", 9900, 7000, true, false, 1, 0}};
 
 class FastRoadsProgramTest : public ::testing::TestWithParam<CorpusCase> {
  protected:
   void TearDown() override { tk_set_exact_road(false); }
 };
+
+// The arrays drawn over, by the roads of a view drawn whole: the view, the window's paint at both
+// sizes and after F5 at both, a print. (The zooms from the lists the view recorded are left to the
+// classes above: of the sprinkler array they draw the rings thinner than the exact road's replay
+// does, a fault of its own that no road drawn whole shows.)
+const RoadSize kDrawnOverSizes[] = {{"view 1280 x 1024", 1280, 1024, false, false, 1, 0},
+                                    {"window 1280 x 1024", 1280, 1024, false, true, 1, 0},
+                                    {"window 1280 x 1024 after F5 twice", 1280, 1024, false, true, 1, 2},
+                                    {"window 3840 x 3072", 3840, 3072, false, true, 1, 0},
+                                    {"window 3840 x 3072 after F5", 3840, 3072, false, true, 1, 1},
+                                    {"printed on 9900 x 7000", 9900, 7000, true, false, 1, 0}};
 
 TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
   const CorpusCase& c = GetParam();
@@ -156,7 +179,21 @@ TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
   RemoveFolder(folder);
 }
 
+class DrawnOverProgramTest : public FastRoadsProgramTest {};
+
+TEST_P(DrawnOverProgramTest, DrawsWhatTheExactRoadDraws) {
+  const CorpusCase& c = GetParam();
+  const std::string folder = TempFolder();
+  CheckRoads(folder + "\\drawing.dxf", c.make(folder), kDrawnOverSizes,
+             sizeof kDrawnOverSizes / sizeof kDrawnOverSizes[0]);
+  RemoveFolder(folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorpus),
+                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
+                           return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverProgramTest, ::testing::ValuesIn(kDrawnOverCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -165,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorp
 
 // The ordinary drawings, at the sizes users open them (or their program_share), in the windows
 // users saw them cut in: the view's paint in a window of 1280 x 1024 and in one of 3840 x 3072.
-const RoadSize kOrdinarySizes[] = {{"window 1280 x 1024", 1280, 1024, false, true, 1},
-                                   {"window 3840 x 3072", 3840, 3072, false, true, 1}};
+const RoadSize kOrdinarySizes[] = {{"window 1280 x 1024", 1280, 1024, false, true, 1, 0},
+                                   {"window 3840 x 3072", 3840, 3072, false, true, 1, 0}};
 
 class OrdinaryDrawingsProgramTest : public ::testing::TestWithParam<OrdinaryCase> {
  protected:

@@ -181,6 +181,12 @@ SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPi
   memory.FillSolidRect(0, 0, width, height, options.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
   if (options.first_paint) {
     view->OnDraw(&memory);
+    for (int k = 0; k < options.f5_presses; ++k) {
+      // The key as the user presses it, then the paint it asks for into the picture.
+      view->SendMessage(WM_KEYDOWN, VK_F5, 0x003F0001);
+      memory.FillSolidRect(0, 0, width, height, options.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
+      view->OnDraw(&memory);
+    }
   } else {
     dwg->DiscardCachedBitmap(TRUE);
     // The pass draws at (0, 0) of its target: the picture's margin goes through the origin.

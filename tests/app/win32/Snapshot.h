@@ -23,6 +23,9 @@ struct SnapshotOptions {
   // recorded), of the view's whole window, whose inside is made width x height as the drawing
   // opens (larger than the screen when asked: a window maximised on a larger screen).
   bool first_paint = false;
+  // With first_paint: F5 pressed in the view once it has painted, as the status bar offers it after
+  // a stopped pass (the view drawn again whole), this many times; the picture is of the last paint.
+  int f5_presses = 0;
   // As the print road draws: a print copy of the drawing, drawn as on a printer's page (no bound
   // of the screen, the print's pens and detail) into the picture.
   bool print = false;

@@ -1,14 +1,15 @@
 // vv_snapshot (this is vv_snapshot_draw.exe, which vv_snapshot.exe runs once Wine's desktop
 // stands: SnapshotLauncher.cpp): a drawing as the program shows it, written as a PNG file, so that
 // what the program shows can be measured and compared (see Snapshot.h).
-//   vv_snapshot.exe FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint] [--print] [--exact]
-//                  [--clock SPEED] [--zoom Z]
+//   vv_snapshot.exe FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint] [--f5 N] [--print]
+//                  [--exact] [--clock SPEED] [--zoom Z]
 // --print draws the picture as the print road draws a page (a print copy of the drawing, the
 // print's pens and detail); --exact with every approximation of display generation off (the exact
 // road), to hold any picture against it. Without them the picture is drawn as the screen draws
 // it. --clock makes the clock a pass keeps time by run SPEED times as fast (as on a slower or
-// busier machine). --first-paint paints the view in a window of the size given. --zoom draws the
-// view, then the view zoomed in Z times about its middle as the program's zoom draws it (from the
+// busier machine). --first-paint paints the view in a window of the size given; --f5 then
+// presses F5 in the view N times (the view drawn again whole), the picture being of the last
+// paint. --zoom draws the view, then the view zoomed in Z times about its middle as the program's zoom draws it (from the
 // display lists where they serve it). --print and --zoom do not go with --first-paint.
 // Prints "vv_snapshot: FILE open MS draw MS ink N boxes N" (then each box's text) and returns 0;
 // 1 for wrong arguments or when the program does not start (with the reason), 2 when the file is no drawing, 3
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
       options.dark = true;
     } else if (!std::strcmp(argv[i], "--first-paint")) {
       options.first_paint = true;
+    } else if (!std::strcmp(argv[i], "--f5") && i + 1 < argc) {
+      bad = bad || std::sscanf(argv[++i], "%d", &options.f5_presses) != 1 || options.f5_presses < 0 ||
+            options.f5_presses > 100;
     } else if (!std::strcmp(argv[i], "--print")) {
       options.print = true;
     } else if (!std::strcmp(argv[i], "--exact")) {
@@ -48,9 +52,10 @@ int main(int argc, char** argv) {
       bad = true;
     }
   }
-  if (bad || !file || !out || ((options.print || options.zoom > 1) && options.first_paint) || options.width < 16 || options.height < 16 || options.width > 10000 ||
-      options.height > 10000) {
-    std::fprintf(stderr, "usage: vv_snapshot FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint] [--print] [--exact] [--clock SPEED] [--zoom Z]\n");
+  if (bad || !file || !out || ((options.print || options.zoom > 1) && options.first_paint) ||
+      (options.f5_presses > 0 && !options.first_paint) || options.width < 16 || options.height < 16 ||
+      options.width > 10000 || options.height > 10000) {
+    std::fprintf(stderr, "usage: vv_snapshot FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint [--f5 N]] [--print] [--exact] [--clock SPEED] [--zoom Z]\n");
     return 1;
   }
   SnapshotPicture picture;

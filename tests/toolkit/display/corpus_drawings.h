@@ -1464,6 +1464,73 @@ const CorpusCase kCorpus[] = {
     {"nested_circle_symbols", plain<nested_circle_symbols>, false, 6, 0},
 };
 
+// Fins of a heat exchanger: three overlapping arrays of 600 x 250 fins (a stem of the array's
+// colour, a red foot across it and a red ring at its tip, a pixel or two at the view) in green, blue
+// and grey, more lines than are worth handing the device cell by cell, and after them two magenta
+// lines across all three: drawn last, they lie over the fins on every road.
+inline std::string fins_under_lines() {
+  DxfDrawing d;
+  d.extents = {0, 0, 481, 251.5};
+  Dxf fin;
+  line(fin, "0", 0, 0, 0, 0.9, 0);
+  line(fin, "0", -0.2, 0, 0.2, 0, 1);
+  circle(fin, "0", 0, 0.9, 0.12, 1);
+  d.blocks.push_back({"FIN", fin});
+  static const int colours[] = {3, 5, 8};
+  for (int k = 0; k < 3; ++k)
+    insert(d.entities, "0", "FIN", 0.5 + 0.27 * k, 0.5 + 0.33 * k, 1, colours[k], 600, 250, 0.8, 1.0);
+  line(d.entities, "0", 0, 0, 481, 251.5, 6);
+  line(d.entities, "0", 0, 125.3, 481, 125.3, 6);
+  return d.text();
+}
+
+// A perforated plate turned 30 degrees: an array of 420 x 300 holes (a red ring, a green cross in
+// it), a wide blue cutting line (a polyline 4 units wide) across it and a magenta line over that,
+// both drawn after the holes and so over them.
+inline std::string turned_plate_cut() {
+  DxfDrawing d;
+  d.extents = {-151, -1, 365, 471};
+  Dxf hole;
+  circle(hole, "0", 0, 0, 0.3, 1);
+  line(hole, "0", -0.25, 0, 0.25, 0, 3);
+  line(hole, "0", 0, -0.25, 0, 0.25, 3);
+  d.blocks.push_back({"HOLE", hole});
+  placed(d.entities, "0", "HOLE", 0, 0, 1, 1, 30, 256, 420, 300, 1, 1);
+  d.entities.g(0, "LWPOLYLINE").g(8, "0").g(62, 5).g(100, "AcDbEntity").g(100, "AcDbPolyline").g(90, 2).g(70, 0);
+  d.entities.r(43, 4).r(10, -140).r(20, 60).r(10, 355).r(20, 300);
+  line(d.entities, "0", -140, 250, 355, 40, 6);
+  return d.text();
+}
+
+// A sprinkler layout: an array of 500 x 400 heads two units apart (two pixels at the view), each
+// a head (a ring), a deflector (a bar over it) and a stub (a short line down) on three layers of
+// their own colours: every cell draws the three colours over one another in that order.
+inline std::string sprinkler_layers() {
+  DxfDrawing d;
+  d.extents = {-0.5, -0.5, 1000, 800};
+  d.add_layer("HEADS", 1, 0);
+  d.add_layer("DEFLECTORS", 5, 0);
+  d.add_layer("STUBS", 3, 0);
+  Dxf head;
+  circle(head, "HEADS", 0, 0, 0.25, 256);
+  line(head, "DEFLECTORS", -0.3, 0.1, 0.3, 0.1);
+  line(head, "STUBS", 0, 0.1, 0, -0.4);
+  d.blocks.push_back({"SPRINKLER", head});
+  insert(d.entities, "0", "SPRINKLER", 0, 0, 1, 256, 500, 400, 2, 2);
+  return d.text();
+}
+
+// Arrays gathered in the program (more lines than are worth handing the device cell by cell) with
+// what the drawing draws after them over them, and an array whose cells draw three colours over
+// one another: what the program's redraw of a view (F5) draws in the drawing's order. Drawn by the
+// program's test only: each is hundreds of thousands of cells, which the toolkit's test would draw
+// for many minutes under the sanitizers on each of its roads.
+const CorpusCase kDrawnOverCorpus[] = {
+    {"fins_under_lines", plain<fins_under_lines>, false, 6, 0},
+    {"turned_plate_cut", plain<turned_plate_cut>, false, 5, 0},
+    {"sprinkler_layers", plain<sprinkler_layers>, false, 1, 0},
+};
+
 // Arrays of symbols of two colours with more cells than are worth handing the device line by
 // line: a screen of 460 x 460 holes a pixel or two across (a red circle, then a green cross over
 // its middle) and, beside it, a floor of 600 x 600 tiles closer than a pixel (a grey outline, then
