@@ -33,7 +33,8 @@
 //
 // The device is the program's as far as the pictures go: lines of pens as wide as the lineweight
 // at the device's dots per millimetre, polygons and sets of loops filled by parity and outlined
-// with the pen. A pass draws the whole drawing however long it takes: nothing but the user ends
+// with the pen. The rings of a solid hatch with holes are also drawn on a device without the
+// slot that fills several loops at once, which the toolkit's callers need not have. A pass draws the whole drawing however long it takes: nothing but the user ends
 // one, and no drawing here, however costly, may be drawn in part on either road.
 #include <gtest/gtest.h>
 
@@ -88,6 +89,9 @@ struct Device {
   int32_t x = 0, y = 0;
 };
 Device g_device;
+// The device has the slot that fills several loops at once (optional: without it display
+// generation hands it each fill as polygons).
+bool g_loops_slot = true;
 
 void stamp(int x, int y) {
   Picture& p = *g_device.picture;
@@ -239,7 +243,7 @@ void install_device() {
   tk_set_moveto_callback(on_move);
   tk_set_lineto_callback(on_line);
   tk_set_fill_polygon_callback(on_fill);
-  tk_set_fill_loops_callback(on_loops);
+  tk_set_fill_loops_callback(g_loops_slot ? on_loops : nullptr);
   tk_set_color_callback(on_colour);
   tk_set_lineweight_callback(on_lineweight);
   tk_set_xref_not_opened_callback(on_not_opened);
@@ -641,6 +645,46 @@ TEST_F(GatheredArraysTest, DrawWhatTheExactRoadDraws) {
   } bound;
   check_roads(two_colour_arrays(folder, 1.0 / 9), false, 3, 0);
 }
+
+// A device without the slot that fills several loops at once: the fills with holes of cells of a
+// pixel or two (rings of a solid hatch, an outer square and a hole), placed from a stamp and, past
+// the lines worth handing the device cell by cell (the bound cut to fewer lines than the array
+// has cells), gathered, are handed to it as the exact road hands them there.
+struct LooplessCase {
+  const char* name;
+  bool crossed;
+  uint64_t bound;  // the bound on lines an array may hand the device cell by cell; 0: the program's
+};
+
+inline void PrintTo(const LooplessCase& c, std::ostream* os) { *os << c.name; }
+
+class LooplessDeviceTest : public RoadsFixture, public ::testing::WithParamInterface<LooplessCase> {};
+
+TEST_P(LooplessDeviceTest, DrawsWhatTheExactRoadDraws) {
+  const LooplessCase& c = GetParam();
+  struct Loopless {
+    uint64_t saved = regen_stamped_lines;
+    explicit Loopless(uint64_t bound) {
+      g_loops_slot = false;
+      if (bound) regen_stamped_lines = bound;
+    }
+    ~Loopless() {
+      g_loops_slot = true;
+      regen_stamped_lines = saved;
+    }
+  } loopless(c.bound);
+  check_roads(hatch_rings(150, c.crossed), false, 1, 0);
+}
+
+const LooplessCase kLooplessCases[] = {
+    {"stamped_rings", false, 0},
+    {"gathered_crossed_rings", true, 20000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rings, LooplessDeviceTest, ::testing::ValuesIn(kLooplessCases),
+                         [](const ::testing::TestParamInfo<LooplessCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 #else
 
