@@ -770,7 +770,10 @@ void regen_stamp_begin(RegenStamp* stamp, int v) {
   cb->moveto = stamp_move;
   cb->lineto = stamp_line;
   cb->fill_polygon = stamp_polygon;
-  cb->fill_loops = stamp_loops;
+  // A device without the slot that fills several loops at once is handed a fill with holes as
+  // polygons on the exact road: the stamp takes them as such, since a set of loops placed there
+  // would reach no slot and draw nothing.
+  cb->fill_loops = stamp->saved->device.fill_loops ? stamp_loops : nullptr;
   cb->color = stamp_colour;
   cb->lineweight = stamp_lineweight;
   cb->draw_pixels = stamp_pixels;

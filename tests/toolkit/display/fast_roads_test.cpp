@@ -33,7 +33,8 @@
 //
 // The device is the program's as far as the pictures go: lines of pens as wide as the lineweight
 // at the device's dots per millimetre, polygons and sets of loops filled by parity and outlined
-// with the pen. A pass draws the whole drawing however long it takes: nothing but the user ends
+// with the pen. The rings of a solid hatch with holes are also drawn on a device without the
+// slot that fills several loops at once, which the toolkit's callers need not have. A pass draws the whole drawing however long it takes: nothing but the user ends
 // one, and no drawing here, however costly, may be drawn in part on either road.
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <set>
 #include <string>
 #include <tuple>
@@ -88,6 +90,13 @@ struct Device {
   int32_t x = 0, y = 0;
 };
 Device g_device;
+// The view is drawn anew a hair's breadth from where the paint showed it (a view of its own, so
+// that the pass that draws it also finds the extents), instead of at the same view; and both
+// roads find the same extents to the last digit, not only to a pixel.
+bool g_redraw_moved = false;
+// The device has the slot that fills several loops at once (optional: without it display
+// generation hands it each fill as polygons).
+bool g_loops_slot = true;
 
 void stamp(int x, int y) {
   Picture& p = *g_device.picture;
@@ -239,7 +248,7 @@ void install_device() {
   tk_set_moveto_callback(on_move);
   tk_set_lineto_callback(on_line);
   tk_set_fill_polygon_callback(on_fill);
-  tk_set_fill_loops_callback(on_loops);
+  tk_set_fill_loops_callback(g_loops_slot ? on_loops : nullptr);
   tk_set_color_callback(on_colour);
   tk_set_lineweight_callback(on_lineweight);
   tk_set_xref_not_opened_callback(on_not_opened);
@@ -418,7 +427,9 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
     g_device.picture = &out->redrawn;
     tk_display_invalidate(d);
     vec_set_dots_unseen(d, 1);
-    show_window(d, out->window, width, height);
+    DwgWindow window = out->window;
+    if (g_redraw_moved) window.x += window.width * 1e-12;
+    show_window(d, window, width, height);
     regen_drawing(d);
     vec_set_dots_unseen(d, 0);
     if (regen_too_complex()) out->stopped += " redraw";
@@ -596,6 +607,14 @@ void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, in
         << "extents found: (" << f.x << ", " << f.y << ") " << f.width << " x " << f.height
         << " on the fast roads, (" << e.x << ", " << e.y << ") " << e.width << " x " << e.height
         << " on the exact road";
+    // Extents a rounding apart fit views a rounding apart: a line that ends on a unit's edge then
+    // ends a unit off, and lines of a fine grid stand a pixel off in whole rows.
+    if (g_redraw_moved) {
+      EXPECT_TRUE(f.x == e.x && f.y == e.y && f.width == e.width && f.height == e.height)
+          << std::setprecision(17) << "extents found: (" << f.x << ", " << f.y << ") " << f.width << " x "
+          << f.height << " on the fast roads, (" << e.x << ", " << e.y << ") " << e.width << " x " << e.height
+          << " on the exact road";
+    }
     // The pictures: each road's ink beside ink of the same colour in the other's. A fill the
     // device takes whole and the same fill as triangles, a line and the dot of an insertion
     // under a pixel, round to different pixels along their edges, never further than one.
@@ -641,6 +660,83 @@ TEST_F(GatheredArraysTest, DrawWhatTheExactRoadDraws) {
   } bound;
   check_roads(two_colour_arrays(folder, 1.0 / 9), false, 3, 0);
 }
+
+// Arrays of arrays whose outer array has cells enough that a pass finding the extents takes
+// those of the cells it does not walk from the cells it walks for them (warehouse bays of bins of
+// three colours, straight, turned and mirrored), drawn anew at a view of their own, which finds
+// the extents as it draws: every bin where the exact road draws it, the view found from the same
+// extents to the last digit.
+struct BaysCase {
+  const char* name;
+  int cols, rows;
+  double degrees;
+  bool mirrored;
+};
+
+inline void PrintTo(const BaysCase& c, std::ostream* os) { *os << c.name; }
+
+class ArraysOfArraysTest : public RoadsFixture, public ::testing::WithParamInterface<BaysCase> {};
+
+TEST_P(ArraysOfArraysTest, DrawWhatTheExactRoadDraws) {
+  const BaysCase& c = GetParam();
+  struct Moved {
+    Moved() { g_redraw_moved = true; }
+    ~Moved() { g_redraw_moved = false; }
+  } moved;
+  check_roads(warehouse_bays(c.cols, c.rows, c.degrees, c.mirrored), false, 3, 0);
+}
+
+const BaysCase kBaysCases[] = {
+    {"straight_8x8", 8, 8, 0, false},
+    {"turned_8x8", 8, 8, 30, false},
+    {"mirrored_8x8", 8, 8, 0, true},
+    {"straight_20x10", 20, 10, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bays, ArraysOfArraysTest, ::testing::ValuesIn(kBaysCases),
+                         [](const ::testing::TestParamInfo<BaysCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A device without the slot that fills several loops at once: the fills with holes of cells of a
+// pixel or two (rings of a solid hatch, an outer square and a hole), placed from a stamp and, past
+// the lines worth handing the device cell by cell (the bound cut to fewer lines than the array
+// has cells), gathered, are handed to it as the exact road hands them there.
+struct LooplessCase {
+  const char* name;
+  bool crossed;
+  uint64_t bound;  // the bound on lines an array may hand the device cell by cell; 0: the program's
+};
+
+inline void PrintTo(const LooplessCase& c, std::ostream* os) { *os << c.name; }
+
+class LooplessDeviceTest : public RoadsFixture, public ::testing::WithParamInterface<LooplessCase> {};
+
+TEST_P(LooplessDeviceTest, DrawsWhatTheExactRoadDraws) {
+  const LooplessCase& c = GetParam();
+  struct Loopless {
+    uint64_t saved = regen_stamped_lines;
+    explicit Loopless(uint64_t bound) {
+      g_loops_slot = false;
+      if (bound) regen_stamped_lines = bound;
+    }
+    ~Loopless() {
+      g_loops_slot = true;
+      regen_stamped_lines = saved;
+    }
+  } loopless(c.bound);
+  check_roads(hatch_rings(150, c.crossed), false, 1, 0);
+}
+
+const LooplessCase kLooplessCases[] = {
+    {"stamped_rings", false, 0},
+    {"gathered_crossed_rings", true, 20000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rings, LooplessDeviceTest, ::testing::ValuesIn(kLooplessCases),
+                         [](const ::testing::TestParamInfo<LooplessCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 #else
 
