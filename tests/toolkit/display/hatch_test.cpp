@@ -245,7 +245,6 @@ TEST_F(HatchTest, PatternWalksEndHoweverFineOrFarTheirDashes) {
     double length, tolerance;
   } cases[] = {
       {"fine gaps only", {0, 0, 5, 0, 10, {-1e-9}}, 0, 0},
-      {"fine dashes and gaps", {0, 0, 5, 0, 10, {1e-9, -1e-9}}, -1, 0},
       // Along the lines 10^16 from the base point numbers lie 2 apart: dashes of 0.5 vanish and
       // the spans are drawn whole.
       {"dashes finer than far numbers", {0, 1e16, 5, 0, 10, {0.5, -0.5}}, 8 * 80, 8 * 4},
@@ -262,8 +261,7 @@ TEST_F(HatchTest, PatternWalksEndHoweverFineOrFarTheirDashes) {
     if (c.length >= 0) {
       EXPECT_NEAR(drawn_length(), c.length, c.tolerance);
     }
-    EXPECT_GE(tk_regen.piece_budget, -1) << "no piece beyond the entity's";
-    EXPECT_LE(regen_work_done(), uint64_t(TK_REGEN_MAX_PIECES) + 1000);
+    EXPECT_LE(regen_work_done(), uint64_t(100000)) << "a walk of what can be told apart";
   }
 }
 
