@@ -415,7 +415,7 @@ void walk(TkDrawing* drawing, double p0[3], double p1[3], TkConstViewMatrices ma
         anchored = true;
         anchor = travelled;
       } else {
-        const double before = travelled;
+        const double before = anchor + double(reps) * rep;
         ++reps;
         place_at(anchor + double(reps) * rep);
         // Repetitions shorter than the spacing of numbers this far along move nothing: the

@@ -455,6 +455,110 @@ TEST_F(HatchTest, DashesKeepTheirPhaseAcrossSpans) {
   EXPECT_EQ(pieces, want);
 }
 
+// Hatches of more pattern pieces than any bound of one entity once allowed, each a rectangle
+// crossed by a family of level lines (no word of a pass ended or cut): a square of 100 inches
+// hatched with dashes of 1/8 and gaps of 1/16 on lines 1/8 apart (some 427,000 dashes: a room of
+// an imperial detail), a family of 409,600 lines, and a metric slab of 4,000 by 200 hatched with
+// grains of sand (dots 1.3 apart on lines 2 apart, some 308,000). Each is drawn whole at the view,
+// zoomed in on its far corner, and at a print's size: the device gets one line for every dash or
+// dot that meets the view, as many as a count of them from the pattern alone finds, the far
+// corner among them; zoomed in, the pass walks what the view shows, not the whole pattern.
+TEST_F(HatchTest, PatternsOfManyPiecesAreDrawnWholeAtEveryView) {
+  struct Hatch {
+    const char* name;
+    double x1, y1;  // the rectangle (0, 0)-(x1, y1)
+    Family f;       // level lines: angle 0, offset (0, oy)
+  };
+  const Hatch hatches[] = {
+      {"dashes of a room in inches", 100, 100, {0, 0, 0, 0, 0.125, {0.125, -0.0625}}},
+      {"409,600 lines", 100, 100, {0, 0, 0, 0, 1.0 / 4096, {}}},
+      {"grains of sand on a slab", 4000, 200, {0, 0.4, 0, 0, 2, {0, -1.3}}},
+  };
+  enum class At { kView, kZoomed, kPrint };
+  const struct {
+    const char* name;
+    At at;
+  } views[] = {{"at the view", At::kView}, {"zoomed in on the far corner", At::kZoomed}, {"printed", At::kPrint}};
+  // The dashes and dots of the family that a view of (vx0, vy0)-(vx1, vy1) shows, counted from
+  // the pattern: on each line of the rectangle (its bottom edge included, its top not), every
+  // piece of repetition m from the base point, cut to the rectangle.
+  auto count = [](const Hatch& c, double vx0, double vy0, double vx1, double vy1) {
+    uint64_t n = 0;
+    double pattern = 0;
+    for (double d : c.f.dashes) pattern += std::fabs(d);
+    for (int64_t j = 0;; ++j) {
+      const double y = c.f.by + c.f.oy * double(j);
+      if (!(y < c.y1)) break;
+      if (y < vy0 || y > vy1) continue;
+      const double t0 = -c.f.bx, t1 = c.x1 - c.f.bx;
+      if (c.f.dashes.empty()) {
+        n += (std::max(t0, vx0 - c.f.bx) <= std::min(t1, vx1 - c.f.bx)) ? 1 : 0;
+        continue;
+      }
+      for (double m = std::floor(t0 / pattern) - 1; m * pattern < t1; ++m) {
+        double a = m * pattern;
+        for (double d : c.f.dashes) {
+          const double b = a + std::fabs(d);
+          const bool meets = d == 0 ? (a >= t0 && a < t1) : (a < t1 && b > t0);
+          const double from = std::max(a, t0) + c.f.bx, to = std::min(b, t1) + c.f.bx;
+          if (d >= 0 && meets && to >= vx0 && from <= vx1) ++n;
+          a = b;
+        }
+      }
+    }
+    return n;
+  };
+  for (const Hatch& c : hatches) {
+    const uint64_t whole = count(c, -1, -1, c.x1 + 1, c.y1 + 1);
+    uint64_t at_view = 0;
+    for (const auto& v : views) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      fresh();
+      Paths p;
+      p.square(0, 0, c.x1, c.y1);
+      add_hatch(p, 0, {c.f});
+      const double side = std::max(c.x1, c.y1) * 1.01;
+      // The zoomed view's edges meet no end of a dash.
+      const double zoom = side / 10, zx = c.x1 - zoom / 2 + 0.0137, zy = c.y1 - zoom / 2 + 0.0113;
+      if (v.at == At::kZoomed)
+        set_view(zx, zy, zoom);
+      else
+        set_view(c.x1 / 2, c.y1 / 2, side, v.at == At::kPrint ? 20000 : 1000);
+      regen_on_paper = v.at == At::kPrint ? 1 : 0;
+      // Lines within a device unit of the zoomed view's edges may fall either way.
+      const double unit = zoom / 1000;
+      const uint64_t fewest = v.at == At::kZoomed ? count(c, zx - zoom / 2 + unit, zy - zoom / 2 + unit,
+                                                          zx + zoom / 2 - unit, zy + zoom / 2 - unit)
+                                                  : whole;
+      const uint64_t most = v.at == At::kZoomed ? count(c, zx - zoom / 2 - unit, zy - zoom / 2 - unit,
+                                                        zx + zoom / 2 + unit, zy + zoom / 2 + unit)
+                                                : whole;
+      // The pass that finds the extents, then one that draws the view as they are known.
+      for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(regen(), 1);
+        EXPECT_FALSE(regen_too_complex());
+        EXPECT_GE(of(1).size(), fewest) << "pass " << pass;
+        EXPECT_LE(of(1).size(), most) << "pass " << pass;
+      }
+      regen_on_paper = 0;
+      // The far corner has its pattern: ink within 2% of the view's side of it.
+      const double device = v.at == At::kPrint ? 20000 : 1000;
+      const double cx = v.at == At::kZoomed ? zx : c.x1 / 2, cy = v.at == At::kZoomed ? zy : c.y1 / 2;
+      const double width = v.at == At::kZoomed ? zoom : side;
+      const double near_x = ((c.x1 - 0.02 * width) - cx) / width * device + device / 2;
+      const double near_y = ((c.y1 - 0.02 * width) - cy) / width * device + device / 2;
+      bool corner = false;
+      for (const Call& l : of(1)) corner = corner || (l.a >= near_x && l.b >= near_y);
+      EXPECT_TRUE(corner);
+      // A tenth of the pattern's width in the view costs a fraction of the pass at the view.
+      if (v.at == At::kView) at_view = regen_work_done();
+      if (v.at == At::kZoomed) {
+        EXPECT_LT(regen_work_done(), at_view / 4) << "the view shows " << fewest << " of " << whole;
+      }
+    }
+  }
+}
+
 // A device that fills a set of loops itself, by parity, in one call (the Windows device does):
 // each call's loops as device points.
 std::vector<std::vector<std::vector<std::pair<double, double>>>> g_sets;
