@@ -265,6 +265,37 @@ TEST_F(HatchTest, PatternWalksEndHoweverFineOrFarTheirDashes) {
   }
 }
 
+// Dashes and gaps of 10^-9 over lines of 80 (some 3 x 10^11 pieces): no bound of the entity ends
+// the walk or draws it otherwise. Seen whole, the pass is the user's to stop: a poll that asks for
+// a stop ends it there, not said to be too complex. Zoomed in to a millionth of a unit on one
+// line, the view's 500 dashes are walked and drawn (a device unit each), not the line's.
+TEST_F(HatchTest, AWalkOfMorePiecesThanAnyViewShowsIsTheUsersToStop) {
+  const Family fine{0, 0, 5, 0, 10, {1e-9, -1e-9}};
+  Paths p;
+  p.square(10, 10, 90, 90);
+  add_hatch(p, 0, {fine});
+  static int polls;
+  polls = 0;
+  tk_set_poll_callback([](TkUserData) {
+    if (++polls == 20) regen_continue = 0;
+  });
+  ASSERT_EQ(regen(), 1);
+  tk_set_poll_callback(nullptr);
+  EXPECT_EQ(polls, 20);
+  EXPECT_FALSE(regen_too_complex());
+  EXPECT_LE(regen_work_done(), 21u * tk_display_callbacks->poll_interval);
+  EXPECT_GT(of(1).size(), 0u) << "what was walked is drawn";
+
+  fresh();
+  add_hatch(p, 0, {fine});
+  set_view(50.00000000013, 55, 1e-6);
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(regen(), 1);
+    EXPECT_NEAR(double(of(1).size()), 500, 2) << "pass " << pass;
+    EXPECT_LT(regen_work_done(), 10000u);
+  }
+}
+
 // A solid hatch of one path through 1,000 random points crosses itself some hundred thousand
 // times: its exact fill is tens of millions of triangles. Its clip stops at the fill's bound and
 // the area is filled row by row of the device, each row's spans by their parity, covering what
