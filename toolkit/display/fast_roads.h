@@ -18,6 +18,11 @@ struct TkFastRoads {
   uint8_t device_estimate;
   // HP-GL: a solid fill that the next fill of its pen covers whole is left out.
   uint8_t covered_fills;
+  // The lines of a hatch's pattern, the dashes along them and the repetitions of a linetype's
+  // pattern that lie wholly outside every viewport's rectangle are stepped over by their number
+  // instead of walked one by one (the first and last ink of each line and segment still walked
+  // while the extents are found): a pattern costs what the view shows of it.
+  uint8_t unseen_pieces;
 };
 
 // Every switch on: what the program draws with.

@@ -75,8 +75,6 @@ constexpr uint64_t TK_REGEN_XREF_CELL_WORK = 2048;
 // Units of work one entity list's walk costs to set up (a block's expansion): its transforms,
 // records and list, about as much as this many segments.
 constexpr uint64_t TK_REGEN_LIST_WORK = 32;
-// Pattern pieces one entity may lay.
-constexpr int64_t TK_REGEN_MAX_PIECES = 250000;
 // Units of work (see TkClipWork) one fill's clip may take. A boundary that crosses itself
 // everywhere asks for millions of pieces; past this its area is filled row by row of the device
 // instead, which costs rows times the edges over them, however often they cross.
@@ -176,9 +174,6 @@ struct TkRegenContext {
   // The drawings on the way from the host to the one being drawn (paths), and how deep.
   std::vector<std::string> chain;
   int16_t xref_depth;
-  // Pattern pieces the current entity may still lay; past them its segments are drawn solid, so
-  // a damaged pattern or scale cannot make one entity take unbounded time.
-  int64_t piece_budget;
   // The outermost reference insertion on the way to what is drawn: the drawing holding it and
   // its handle (none while the host's own blocks are drawn outside any reference).
   TkDrawing* outer_drawing;
@@ -321,6 +316,18 @@ int32_t clip_segment_intersect(const double a[2], const double b[2], const doubl
 void regen_extents_add_segment(const double p0[3], const double p1[3], double box[6],
                                const double m[16]);
 void regen_widen_extents(double x, double y);
+// Where the viewports [first, end) may show the line through the entity points a (at 0) and b
+// (at 1), taken to the device as regen_draw_segment takes them: *lo and *hi narrowed to the hull
+// of the parameters of the line within a device unit of a viewport's rectangle, and false when no
+// part of [*lo, *hi] is. Left as they are (true) where the line cannot be told so (an entity with
+// a thickness, the fast road's switch off): a walk along the line may step over what lies outside
+// only, never cut what lies inside.
+bool regen_seen_along(TkConstViewMatrices matrices, int first, int end, const double a[3],
+                      const double b[3], double* lo, double* hi);
+// Whether the segments being drawn widen the extents of viewport 0 by their ends before any
+// clipping (the pass that finds the drawing's extents): a walk that steps over pieces outside
+// the view must still draw the outermost ink of each line then.
+bool regen_collects_unclipped_extents();
 // True when the points about to be drawn, all inside the rectangle (x0, y0)-(x1, y1) of the plane
 // z of the matrices' space, would change nothing: in every viewport drawn, the rectangle's image
 // lies inside the extents found so far (or the pass widens none), and the pass has given its

@@ -1495,7 +1495,6 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
       r.pattern_dirty = 0;
     }
     r.pline_3d = 0;
-    r.piece_budget = TK_REGEN_MAX_PIECES;
     if (depth == 0) {
       r.progress_share = r.entities_total > 0 ? 1.0 / r.entities_total : 0;
       r.progress_at = r.entities_done * r.progress_share;

@@ -13,15 +13,13 @@
 #include "toolkit/core/blob.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen_geom.h"
 #include "toolkit/display/vec_output.h"
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-// Lines one pattern family may lay across a hatch: a spacing tiny against the boundary (a
-// damaged scale) would otherwise take unbounded time.
-constexpr int64_t kMaxFamilyLines = 200000;
 // Points one boundary may have; the blob data bound them too, this bounds their cost.
 constexpr size_t kMaxLoopPoints = 4000000;
 // Boundary points a pattern line looks at for one unit of work (about the cost of a segment).
@@ -397,6 +395,10 @@ struct Family {
   double angle, bx, by, ox, oy;
   std::vector<double> dashes;
   bool inked = false;  // a dash or a dot among the dashes: not only gaps
+  // Where each dash starts within a repetition of the dashes (at[k]; at[n] is the repetition's
+  // length, `pattern`), and the shortest dash or gap that is not a dot.
+  std::vector<double> at;
+  double pattern = 0, finest = 0;
 };
 
 struct Hit {
@@ -411,52 +413,161 @@ struct LineEdge {
   uint32_t loop, vertex;
 };
 
+// A dash of a family's line: dash k of repetition m runs from m * pattern + at[k] to
+// m * pattern + at[k + 1] from the line's reference point. Its place comes from (m, k) alone,
+// so that a walk that begins anywhere along the line lays every dash exactly where a walk from
+// the line's start lays it.
+struct Dash {
+  double m;
+  size_t k;
+  double from(const Family& f) const { return m * f.pattern + f.at[k]; }
+  double to(const Family& f) const { return m * f.pattern + f.at[k + 1]; }
+  void next(const Family& f) {
+    if (++k == f.dashes.size()) {
+      k = 0;
+      m += 1;
+    }
+  }
+  bool before(const Dash& o) const { return m < o.m || (m == o.m && k < o.k); }
+};
+
+// The first dash of the line that ends after t (a dot: at t or after it). False where numbers
+// this far along cannot tell the dashes apart.
+bool dash_at(const Family& f, double t, Dash* out) {
+  Dash d{std::floor(t / f.pattern) - 1, 0};
+  for (size_t steps = 0; steps < 4 * (f.dashes.size() + 1); ++steps, d.next(f)) {
+    const double a = d.from(f), b = d.to(f);
+    if (b > t || (a == b && a >= t)) {
+      *out = d;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Draws the span [t0, t1] of the line through (px, py) along (c, s) with the family's dashes,
-// in phase with the line's reference point.
+// in phase with the line's reference point: every dash that meets the part [seen0, seen1] a
+// viewport may show, whole, and (`ends`, while the extents are found) the span's first and last
+// ink wherever they lie, which hold every dash between them. Dashes wholly outside the view
+// could draw nothing: they are stepped over by their number.
 void draw_span(const Out& o, const Family& f, double px, double py, double c, double s, double t0,
-               double t1, double pattern) {
-  if (f.dashes.empty() || !(pattern > 0)) {
-    segment(o, px + c * t0, py + s * t0, px + c * t1, py + s * t1);
-    tk_regen.piece_budget--;
+               double t1, double seen0, double seen1, bool ends) {
+  const bool seen = t1 >= seen0 && t0 <= seen1;
+  auto line = [&](double a, double b) { segment(o, px + c * a, py + s * a, px + c * b, py + s * b); };
+  // A pattern of gaps alone draws nothing.
+  if (!f.dashes.empty() && !f.inked) return;
+  // Dashes finer than the spacing of numbers as far out as the span move nothing: the span is
+  // so long against its dashes that they cannot be told apart, and it is drawn whole.
+  const double far = std::max(std::fabs(t0), std::fabs(t1)) + f.pattern;
+  if (f.dashes.empty() || !(f.pattern > 0) || !((far + f.finest) - far > f.finest / 2)) {
+    if (seen || ends) line(t0, t1);
+    regen_poll(o.drawing);
     return;
   }
-  double phase = std::fmod(t0, pattern);
-  if (phase < 0) phase += pattern;
-  size_t k = 0;
-  double left = 0;
-  // The dash in force at the phase and what is left of it.
-  double walked = 0;
-  for (k = 0; k < f.dashes.size(); ++k) {
-    double len = std::fabs(f.dashes[k]);
-    if (walked + len > phase) break;
-    walked += len;
-  }
-  if (k == f.dashes.size()) k = 0, walked = phase;
-  left = std::fabs(f.dashes[k]) - (phase - walked);
-  double t = t0;
-  // Every piece is paid for, a gap as much as a dash: a span of gaps draws nothing, yet a tiny
-  // gap over a long span is a walk of millions of pieces. Past the entity's pieces, or when the
-  // walk is stopped, the rest of the span is left.
-  while (t < t1 && tk_regen.piece_budget > 0 && regen_continue) {
-    double d = f.dashes[k];
-    double e = std::min(t + std::max(left, 0.0), t1);
-    // A dash shorter than the spacing of numbers as far out as t moves nothing: the span is so
-    // long against its dashes that they cannot be told apart, and it is drawn whole (when the
-    // pattern draws anything at all).
-    if (left > 0 && !(e > t)) {
-      if (f.inked) segment(o, px + c * t, py + s * t, px + c * t1, py + s * t1);
-      tk_regen.piece_budget--;
+  // Each dash is drawn over its part of the span, a dot where it lies.
+  auto draw = [&](const Dash& d) {
+    regen_poll(o.drawing);
+    if (f.dashes[d.k] < 0) return;
+    line(std::max(d.from(f), t0), std::min(d.to(f), t1));
+  };
+  Dash first{}, last{};
+  bool have_first = false, have_last = false;
+  if (ends) {
+    // The first dash (not gap) from t0, and the last before t1.
+    Dash d{};
+    if (!dash_at(f, t0, &d)) {
+      line(t0, t1);
       return;
     }
-    if (d >= 0)
-      segment(o, px + c * t, py + s * t, px + c * e, py + s * e);
-    else
-      regen_poll(o.drawing);
-    tk_regen.piece_budget--;
-    t = e;
-    k = (k + 1) % f.dashes.size();
-    left = std::fabs(f.dashes[k]);
+    for (size_t k = 0; k <= f.dashes.size() && d.from(f) < t1; ++k, d.next(f))
+      if (f.dashes[d.k] >= 0) {
+        first = d;
+        have_first = true;
+        break;
+      }
+    if (!have_first) return;
+    if (!dash_at(f, std::max(t0, t1 - 2 * f.pattern), &d)) {
+      line(t0, t1);
+      return;
+    }
+    for (size_t k = 0; k <= 3 * f.dashes.size() + 3 && d.from(f) < t1; ++k, d.next(f))
+      if (f.dashes[d.k] >= 0) {
+        last = d;
+        have_last = true;
+      }
   }
+  // Dashes are drawn in their order along the line, each once.
+  Dash upto{};
+  bool taken = false;
+  auto take = [&](const Dash& x) {
+    if (taken && !upto.before(x)) return;
+    draw(x);
+    upto = x;
+    taken = true;
+  };
+  if (seen) {
+    const double from = std::max(t0, seen0), to = std::min(t1, seen1);
+    Dash d{};
+    if (!dash_at(f, from, &d)) {
+      line(t0, t1);
+      return;
+    }
+    if (have_first && first.before(d)) take(first);
+    for (; d.from(f) < to && d.from(f) < t1 && regen_continue; d.next(f)) take(d);
+  }
+  if (have_first) take(first);
+  if (have_last) take(last);
+}
+
+// Narrows the family's lines [*first, *last] to those a viewport of the hatch may show: the
+// lines through the view's rectangle taken back to the hatch's plane, a line more either way.
+// False when no viewport shows the plane. Left as they are where the plane cannot be taken back
+// so (seen edge on, a thickness, the fast road's switch off).
+bool seen_lines(const Out& o, const Family& f, double c, double s, double h, double* first,
+                double* last) {
+  const TkEntityHeader& head = *tk_display_callbacks->scratch_header;
+  const TkDisplayState* state = tk_regen.state;
+  if (!tk_fast_roads.unseen_pieces || !state || head.thickness != 0.0) return true;
+  double ecs[16];
+  const bool extruded = (head.flags & TK_ENTITY_EXTRUDED) != 0 && !tk_regen.pline_3d;
+  if (extruded) tk_matrix_from_extrusion(head.extrusion, ecs);
+  double lo = 1e300, hi = -1e300;
+  bool served = false;
+  for (int v = o.first; v < o.end; ++v) {
+    if (!regen_viewport_served(v)) continue;
+    served = true;
+    // The device points of the plane's origin and of a unit along each axis.
+    double dev[3][2];
+    for (int k = 0; k < 3; ++k) {
+      double p[4] = {k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0, o.z, 1.0};
+      if (extruded) tk_matrix_transform_point4(p, ecs, p);
+      const double* m = o.m[v];
+      dev[k][0] = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
+      dev[k][1] = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
+    }
+    const double ux = dev[1][0] - dev[0][0], uy = dev[1][1] - dev[0][1];
+    const double wx = dev[2][0] - dev[0][0], wy = dev[2][1] - dev[0][1];
+    const double det = ux * wy - uy * wx;
+    if (!std::isfinite(det) || !(std::fabs(det) > 1e-9 * std::hypot(ux, uy) * std::hypot(wx, wy)))
+      return true;
+    const double* r = state->viewports[v].rect;
+    const double pad = 2.0 + 1e-9 * std::max({std::fabs(r[0]), std::fabs(r[1]), std::fabs(r[2]),
+                                              std::fabs(r[3])});
+    const double rect[4] = {std::min(r[0], r[2]) - pad, std::min(r[1], r[3]) - pad,
+                            std::max(r[0], r[2]) + pad, std::max(r[1], r[3]) + pad};
+    for (int k = 0; k < 4; ++k) {
+      const double qx = rect[(k & 1) ? 2 : 0] - dev[0][0], qy = rect[(k & 2) ? 3 : 1] - dev[0][1];
+      const double x = (qx * wy - qy * wx) / det, y = (ux * qy - uy * qx) / det;
+      const double d = (-s * (x - f.bx) + c * (y - f.by)) / h;
+      if (!std::isfinite(d)) return true;
+      lo = std::min(lo, d);
+      hi = std::max(hi, d);
+    }
+  }
+  if (!served) return false;
+  *first = std::max(*first, std::floor(lo) - 1);
+  *last = std::min(*last, std::ceil(hi) + 1);
+  return *first <= *last;
 }
 
 void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vector<Family>& families,
@@ -470,6 +581,9 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
       box[3] = std::max(box[3], l.box[3]);
     }
   if (box[0] > box[2]) return;
+  // While the drawing's extents are found from what is drawn before any clipping, each line's
+  // outermost ink counts wherever it lies.
+  const bool ends = o.first == 0 && regen_collects_unclipped_extents();
   std::vector<Hit> hits;
   std::vector<uint8_t> in_loop(loops.size());
   // Per loop vertex, its place along the family's direction (c, s) from the origin: a hit's place
@@ -498,12 +612,12 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
     double first = std::ceil(lo), last = std::floor(hi);
     // No line of the family crosses the boundary's box: nothing of it to set up.
     if (!(first <= last)) continue;
-    if (!(last - first < double(kMaxFamilyLines))) continue;
+    // However many lines cross the box, those a viewport may show are walked (all of them while
+    // the extents are found, for the ink at the ends of each).
+    if (!ends && !seen_lines(o, f, c, s, h, &first, &last)) continue;
     // Lines so many offsets from the base point (a damaged base or offset) have no place that
     // a double can tell from their neighbours', nor a line number that fits one.
     if (!(std::fabs(first) < kMaxLineNumber && std::fabs(last) < kMaxLineNumber)) continue;
-    double pattern = 0;
-    for (double d : f.dashes) pattern += std::fabs(d);
     // Each family takes every boundary point once along its direction: many families over a long
     // boundary are work of their own, whatever their lines meet.
     size_t points = 0;
@@ -537,8 +651,12 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
         if (from <= to) edges.push_back({int64_t(from), int64_t(to), uint32_t(li), uint32_t(i)});
       }
     }
-    // In order of their first lines, by counting: there are no more lines than kMaxFamilyLines.
-    {
+    // In order of their first lines: by counting where the lines are few against the edges, else
+    // by sorting.
+    if (last - first > 4 * double(edges.size()) + 4096) {
+      std::sort(edges.begin(), edges.end(),
+                [](const LineEdge& x, const LineEdge& y) { return x.first < y.first; });
+    } else {
       const size_t lines = size_t(last - first) + 2;
       starts.assign(lines, 0);
       for (const LineEdge& e : edges) ++starts[size_t(e.first - int64_t(first)) + 1];
@@ -551,7 +669,7 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
     std::fill(loop_line.begin(), loop_line.end(), INT64_MIN);
     open.clear();
     size_t next = 0;
-    for (int64_t j = int64_t(first); j <= int64_t(last) && regen_continue && tk_regen.piece_budget > 0; ++j) {
+    for (int64_t j = int64_t(first); j <= int64_t(last) && regen_continue; ++j) {
       double px = f.bx + f.ox * double(j), py = f.by + f.oy * double(j);
       const double along = c * px + s * py;
       hits.clear();
@@ -592,6 +710,12 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
       });
       regen_count_work(o.drawing, 1 + looked_at / kPointsPerUnit);
       if (hits.size() < 2) continue;
+      // The part of the line a viewport may show, along it from (px, py).
+      double seen0 = -1e300, seen1 = 1e300;
+      {
+        const double a[3] = {px, py, o.z}, b[3] = {px + c, py + s, o.z};
+        if (!regen_seen_along(o.m, o.first, o.end, a, b, &seen0, &seen1)) seen0 = seen1 = 1e300;
+      }
       // Most lines cross a boundary twice: the pair needs no sort.
       if (hits.size() == 2) {
         if (hits[1].t < hits[0].t) std::swap(hits[0], hits[1]);
@@ -600,7 +724,7 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
       }
       if (style == 0) {
         for (size_t k = 0; k + 1 < hits.size(); k += 2)
-          draw_span(o, f, px, py, c, s, hits[k].t, hits[k + 1].t, pattern);
+          draw_span(o, f, px, py, c, s, hits[k].t, hits[k + 1].t, seen0, seen1, ends);
       } else {
         std::fill(in_loop.begin(), in_loop.end(), 0);
         int inside_count = 0, inside_text = 0;
@@ -610,7 +734,7 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
           (loops[size_t(hits[k].loop)].text_box ? inside_text : inside_count) += state ? 1 : -1;
           bool draw = inside_text == 0 && (style == 1 ? inside_count == 1 : inside_count >= 1);
           if (draw && hits[k + 1].t > hits[k].t)
-            draw_span(o, f, px, py, c, s, hits[k].t, hits[k + 1].t, pattern);
+            draw_span(o, f, px, py, c, s, hits[k].t, hits[k + 1].t, seen0, seen1, ends);
         }
       }
     }
@@ -735,6 +859,13 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
       for (int16_t k = 0; in.ok && k < n; ++k) f.dashes.push_back(in.real());
       if (!in.ok) break;
       for (double d : f.dashes) f.inked = f.inked || d >= 0;
+      f.at.push_back(0);
+      f.finest = 1e300;
+      for (double d : f.dashes) {
+        f.at.push_back(f.at.back() + std::fabs(d));
+        if (d != 0) f.finest = std::min(f.finest, std::fabs(d));
+      }
+      f.pattern = f.at.back();
       families.push_back(std::move(f));
     }
   }

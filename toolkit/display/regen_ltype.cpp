@@ -13,8 +13,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Pieces of one segment's pattern beyond which the rest is drawn solid.
-constexpr long kMaxPieces = 1000000;
 
 bool is_continuous(const TkLinetypeRecord* lt) {
   return !lt || tk_handle_compare(&lt->handle, &tk_regen.continuous_handle) == 0;
@@ -358,9 +356,48 @@ void walk(TkDrawing* drawing, double p0[3], double p1[3], TkConstViewMatrices ma
   double start[3] = {p0[0], p0[1], p0[2]}, stop[3];
   double w0 = width ? width->start_width : 0, w1 = width ? width->end_width : 0;
   double travelled = 0;
-  // Bounded: every step consumes a piece of the segment or completes an element; a segment that
-  // would need more pieces than any screen shows is finished solid, and the walk stops with
-  // the regeneration.
+  // Every step consumes a piece of the segment or completes an element, and the walk stops with
+  // the regeneration. However many pieces the segment holds, it is dashed to its end: what lies
+  // outside the view is stepped over a whole number of repetitions at a time.
+  //
+  // A repetition's length as next_piece lays its elements; the places of the repetitions'
+  // boundaries after the segment's first are that first place and a whole number of them, so
+  // that a walk that steps over some lands where one that walks them does.
+  double rep = 0;
+  bool shapes = false;
+  for (int i = 0; i < lt->element_count && i < TK_DASH_ELEMENTS; ++i) {
+    const double d = lt->elements[i].length;
+    if (d != 0) rep += std::fmax(std::fabs(d), r.min_element);
+    shapes = shapes || lt->elements[i].shape != 0 || (lt->elements[i].shape_flags & 2);
+  }
+  rep *= s;
+  if (!(rep > 0 && std::isfinite(rep))) rep = 0;
+  bool anchored = false;
+  double anchor = 0;
+  int64_t reps = 0;
+  // What of the segment a viewport may show, in the walk's lengths; repetitions outside it are
+  // stepped over. Wide dashes are joined to the next and shapes reach off the line: those are
+  // walked.
+  const bool may_step = rep > 0 && !width && !shapes && seg_len > 0;
+  double seen0 = 0, seen1 = seg_len;
+  if (may_step) {
+    double lo = 0, hi = 1;
+    if (regen_seen_along(matrices, first, end, p0, p1, &lo, &hi)) {
+      seen0 = lo * seg_len;
+      seen1 = hi * seg_len;
+    } else {
+      seen0 = seen1 = 2 * seg_len;
+    }
+  }
+  auto place_at = [&](double at) {
+    travelled = at;
+    r.remaining = std::fmax(seg_len - travelled, 0.0);
+    along(p0, travelled, start);
+  };
+  auto finish_solid = [&]() {
+    for (int v = first; v < end; ++v)
+      if (regen_viewport_served(v)) regen_draw_segment(drawing, start, p1, matrices, v);
+  };
   // Directions along the segment: from the start's to the end's, the shorter way round (two
   // unset directions stay unset).
   double dir0 = width ? width->start_direction : 0, dir1 = width ? width->end_direction : 0;
@@ -369,13 +406,45 @@ void walk(TkDrawing* drawing, double p0[3], double p1[3], TkConstViewMatrices ma
   auto direction_at = [&](double t) {
     return seg_len > 0 ? dir0 + t * (dir1r - dir0r) / seg_len : dir0;
   };
-  for (long guard = 0;; ++guard) {
+  for (;;) {
     if (width && e.first_piece) flush_range(drawing, matrices, first, end, e);
     if (r.remaining <= 1e-10 || !regen_continue) break;
-    if (guard >= kMaxPieces || --r.piece_budget < 0) {
-      for (int v = first; v < end; ++v)
-        if (regen_viewport_served(v)) regen_draw_segment(drawing, start, p1, matrices, v);
-      break;
+    if (rep > 0 && e.element >= lt->element_count && e.carry == 0 && !e.first_piece) {
+      // A repetition ends here.
+      if (!anchored) {
+        anchored = true;
+        anchor = travelled;
+      } else {
+        const double before = anchor + double(reps) * rep;
+        ++reps;
+        place_at(anchor + double(reps) * rep);
+        // Repetitions shorter than the spacing of numbers this far along move nothing: the
+        // segment is so long against its pattern that its dashes cannot be told apart, and the
+        // rest is drawn whole.
+        if (!(travelled > before)) {
+          finish_solid();
+          break;
+        }
+        if (r.remaining <= 1e-10) break;
+      }
+      // Whole repetitions before the view, or after it, are stepped over: a walked repetition
+      // stays before them and one with the segment's rest after them, so the segment's first and
+      // last ink (its extents) are drawn as a walk of every piece draws them.
+      if (may_step && reps >= 1) {
+        double room = 0;
+        if (travelled + rep <= seen0)
+          room = seen0 - travelled;
+        else if (travelled >= seen1)
+          room = r.remaining;
+        double n = std::floor(room / rep);
+        n = std::fmin(n, std::floor(r.remaining / rep) - 2);
+        n = std::fmin(n, double(e.repetitions) - 2);
+        if (n >= 1) {
+          reps += int64_t(n);
+          e.repetitions -= int32_t(n);
+          place_at(anchor + double(reps) * rep);
+        }
+      }
     }
     // Every piece is work, a gap or a piece no viewport shows as much as a drawn one: lines of
     // a pattern of tiny elements walked their quarter million pieces each with nothing drawn,

@@ -271,6 +271,70 @@ void regen_plain_segment(TkDrawing* drawing, const double p0[3], const double p1
   tk_regen.last_run = run;
 }
 
+namespace {
+
+// Narrows [*lo, *hi] to the parameters of a + λ (b - a) (device points) that lie within rect
+// (Liang-Barsky); false when none do.
+bool clip_parameter(const double a[2], const double b[2], const double rect[4], double* lo,
+                    double* hi) {
+  const double d[2] = {b[0] - a[0], b[1] - a[1]};
+  for (int axis = 0; axis < 2; ++axis) {
+    const double low = rect[axis] - a[axis], high = rect[axis + 2] - a[axis];
+    if (d[axis] == 0) {
+      if (low > 0 || high < 0) return false;
+      continue;
+    }
+    double u0 = low / d[axis], u1 = high / d[axis];
+    if (u0 > u1) std::swap(u0, u1);
+    if (u0 > *lo) *lo = u0;
+    if (u1 < *hi) *hi = u1;
+  }
+  return *lo <= *hi;
+}
+
+}  // namespace
+
+bool regen_seen_along(TkConstViewMatrices matrices, int first, int end, const double a[3],
+                      const double b[3], double* lo, double* hi) {
+  const TkDisplayState* s = tk_regen.state;
+  const TkEntityHeader* h = tk_display_callbacks->scratch_header;
+  if (!tk_fast_roads.unseen_pieces || !s || h->thickness != 0.0) return true;
+  double pa[3] = {a[0], a[1], a[2]}, pb[3] = {b[0], b[1], b[2]};
+  if (ecs_applies(h)) {
+    ecs_point(pa, pa);
+    ecs_point(pb, pb);
+  }
+  double seen_lo = 1e300, seen_hi = -1e300;
+  for (int v = first; v < end; ++v) {
+    if (!regen_viewport_served(v)) continue;
+    double da[2], db[2];
+    to_device(pa, matrices[v], da);
+    to_device(pb, matrices[v], db);
+    if (!std::isfinite(da[0]) || !std::isfinite(da[1]) || !std::isfinite(db[0]) ||
+        !std::isfinite(db[1]))
+      return true;
+    const double* r = s->viewports[v].rect;
+    // A device unit and far more than the rounding between this arithmetic and the pieces'.
+    const double pad = 1.0 + 1e-9 * std::max({std::fabs(r[0]), std::fabs(r[1]), std::fabs(r[2]),
+                                              std::fabs(r[3])});
+    const double rect[4] = {std::min(r[0], r[2]) - pad, std::min(r[1], r[3]) - pad,
+                            std::max(r[0], r[2]) + pad, std::max(r[1], r[3]) + pad};
+    double l0 = *lo, l1 = *hi;
+    if (!clip_parameter(da, db, rect, &l0, &l1)) continue;
+    seen_lo = std::min(seen_lo, l0);
+    seen_hi = std::max(seen_hi, l1);
+  }
+  if (!(seen_lo <= seen_hi)) return false;
+  *lo = std::max(*lo, seen_lo);
+  *hi = std::min(*hi, seen_hi);
+  return true;
+}
+
+bool regen_collects_unclipped_extents() {
+  return host_collects() && tk_regen.segment_use != TK_SEGMENT_OUTPUT_ONLY &&
+         !(tk_display_callbacks->scratch_header->flags & 8);
+}
+
 uint8_t regen_on_paper = 0;
 
 void regen_count_work(TkDrawing* drawing, uint64_t units) {

@@ -51,7 +51,7 @@ endif()
 vv_add_test(app_ordinary_drawings_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
   LIBS app_snapshot
-  WINDOWS_ONLY GUI SHARDS 21 TIMEOUT 1800)
+  WINDOWS_ONLY GUI SHARDS 23 TIMEOUT 1800)
 if(TARGET app_ordinary_drawings_program_test)
   target_compile_definitions(app_ordinary_drawings_program_test PRIVATE VV_ORDINARY_DRAWINGS=1)
   add_custom_command(TARGET app_ordinary_drawings_program_test POST_BUILD

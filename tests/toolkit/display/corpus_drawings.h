@@ -1385,6 +1385,40 @@ std::string section_hatches(const std::string&, double share) {
   return d.text();
 }
 
+// A room of an imperial detail and the slab beneath it: a square of 100 inches hatched with
+// dashes of 1/8 and gaps of 1/16 on lines 1/8 apart (some 427,000 dashes), over a slab of 100 x 25
+// hatched with grains of sand (dots 0.1 apart on lines 0.1 apart at 37 degrees, some 250,000), each
+// outlined. At a share of its size both keep their pattern and lose area.
+std::string dash_hatched_room(const std::string&, double share) {
+  DxfDrawing d;
+  d.add_layer("WALLS", 1, 0);
+  d.add_layer("SLAB", 3, 0);
+  const double side = 100 * std::sqrt(share), slab = 25 * std::sqrt(share);
+  const Points room = rectangle(0, 0, side, side), under = rectangle(0, -5 - slab, side, -5);
+  pattern_hatch(d.entities, "WALLS", room, 0, 0.125, false, {0.125, -0.0625});
+  pattern_hatch(d.entities, "SLAB", under, 37, 0.1, false, {0, -0.1});
+  polyline(d.entities, "0", room, true);
+  polyline(d.entities, "0", under, true);
+  d.extents = {0, -5 - slab, side, side};
+  return d.text();
+}
+
+// One dashed polyline of 500 legs of 3 at LTSCALE 0.015 (a zigzag 0.006 up a leg: dashes of
+// 0.0075 and gaps of 0.00375, some 267,000 pieces), as a service run of many legs is drawn. At a
+// share of its size it keeps that share of its legs.
+std::string dashed_zigzag(const std::string&, double share) {
+  DxfDrawing d;
+  d.ltscale = 0.015;
+  d.linetypes.push_back({"DASHED", {0.5, -0.25}});
+  d.add_layer("SERVICES", 4, 0);
+  const int legs = part(500, share);
+  Points run;
+  for (int i = 0; i <= legs; ++i) run.push_back({i % 2 ? 3.0 : 0.0, 0.006 * i});
+  polyline(d.entities, "SERVICES", run, false, 0, "DASHED");
+  d.extents = {0, 0, 3, 0.006 * legs};
+  return d.text();
+}
+
 // The sheet of text blocks: 50 blocks of 4,000 short texts of the shapes font (schedules and
 // title blocks), each inserted once, ten to a row; every text well under a pixel at the view.
 std::string text_block_sheet(const std::string&, double share) {
@@ -1638,6 +1672,8 @@ const OrdinaryCase kOrdinaryCorpus[] = {
     {"section_hatches", section_hatches, 1, 0.3, 5},
     {"text_block_sheet", text_block_sheet, 0.2, 0.02, 7},
     {"two_colour_arrays", two_colour_arrays, 1, 0.02, 3},
+    {"dash_hatched_room", dash_hatched_room, 1, 0.6, 1},
+    {"dashed_zigzag", dashed_zigzag, 1, 0.6, 4},
 };
 
 }  // namespace

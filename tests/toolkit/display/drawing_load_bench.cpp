@@ -93,6 +93,8 @@ void BM_Load(benchmark::State& state) {
   }
 }
 
+// at_extents 0: the view the drawing opens on; 1: the view of its extents; 2: that view zoomed in
+// ten times about its middle (a pattern costs what the view shows of it).
 void BM_LoadRegen(benchmark::State& state) {
   const bool at_extents = state.range(0) != 0;
   const char* path = named_drawing(state);
@@ -112,6 +114,10 @@ void BM_LoadRegen(benchmark::State& state) {
     TkViewDesc full;
     if (at_extents && extents && tk_display_full_view(d, &full)) {
       const int32_t rect[4] = {0, 0, 1600, 1200};
+      if (state.range(0) == 2) {
+        full.width /= 10;
+        full.height /= 10;
+      }
       tk_display_set_view(d, &full, rect);
     }
     tk_display_invalidate(d);
@@ -278,5 +284,5 @@ BENCHMARK(BM_TreesTurnedFast)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TreesTurnedExact)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LoadRegen)->ArgName("at_extents")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadRegen)->ArgName("at_extents")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

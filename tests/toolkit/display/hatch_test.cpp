@@ -245,7 +245,6 @@ TEST_F(HatchTest, PatternWalksEndHoweverFineOrFarTheirDashes) {
     double length, tolerance;
   } cases[] = {
       {"fine gaps only", {0, 0, 5, 0, 10, {-1e-9}}, 0, 0},
-      {"fine dashes and gaps", {0, 0, 5, 0, 10, {1e-9, -1e-9}}, -1, 0},
       // Along the lines 10^16 from the base point numbers lie 2 apart: dashes of 0.5 vanish and
       // the spans are drawn whole.
       {"dashes finer than far numbers", {0, 1e16, 5, 0, 10, {0.5, -0.5}}, 8 * 80, 8 * 4},
@@ -262,8 +261,38 @@ TEST_F(HatchTest, PatternWalksEndHoweverFineOrFarTheirDashes) {
     if (c.length >= 0) {
       EXPECT_NEAR(drawn_length(), c.length, c.tolerance);
     }
-    EXPECT_GE(tk_regen.piece_budget, -1) << "no piece beyond the entity's";
-    EXPECT_LE(regen_work_done(), uint64_t(TK_REGEN_MAX_PIECES) + 1000);
+    EXPECT_LE(regen_work_done(), uint64_t(100000)) << "a walk of what can be told apart";
+  }
+}
+
+// Dashes and gaps of 10^-9 over lines of 80 (some 3 x 10^11 pieces): no bound of the entity ends
+// the walk or draws it otherwise. Seen whole, the pass is the user's to stop: a poll that asks for
+// a stop ends it there, not said to be too complex. Zoomed in to a millionth of a unit on one
+// line, the view's 500 dashes are walked and drawn (a device unit each), not the line's.
+TEST_F(HatchTest, AWalkOfMorePiecesThanAnyViewShowsIsTheUsersToStop) {
+  const Family fine{0, 0, 5, 0, 10, {1e-9, -1e-9}};
+  Paths p;
+  p.square(10, 10, 90, 90);
+  add_hatch(p, 0, {fine});
+  static int polls;
+  polls = 0;
+  tk_set_poll_callback([](TkUserData) {
+    if (++polls == 20) regen_continue = 0;
+  });
+  ASSERT_EQ(regen(), 1);
+  tk_set_poll_callback(nullptr);
+  EXPECT_EQ(polls, 20);
+  EXPECT_FALSE(regen_too_complex());
+  EXPECT_LE(regen_work_done(), 21u * tk_display_callbacks->poll_interval);
+  EXPECT_GT(of(1).size(), 0u) << "what was walked is drawn";
+
+  fresh();
+  add_hatch(p, 0, {fine});
+  set_view(50.00000000013, 55, 1e-6);
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(regen(), 1);
+    EXPECT_NEAR(double(of(1).size()), 500, 2) << "pass " << pass;
+    EXPECT_LT(regen_work_done(), 10000u);
   }
 }
 
@@ -455,6 +484,110 @@ TEST_F(HatchTest, DashesKeepTheirPhaseAcrossSpans) {
   for (const auto& s : strokes()) pieces.push_back({s.front().first, s.back().first});
   const std::vector<std::pair<int32_t, int32_t>> want = {{200, 300}, {650, 700}, {800, 900}};
   EXPECT_EQ(pieces, want);
+}
+
+// Hatches of more pattern pieces than any bound of one entity once allowed, each a rectangle
+// crossed by a family of level lines (no word of a pass ended or cut): a square of 100 inches
+// hatched with dashes of 1/8 and gaps of 1/16 on lines 1/8 apart (some 427,000 dashes: a room of
+// an imperial detail), a family of 409,600 lines, and a metric slab of 4,000 by 200 hatched with
+// grains of sand (dots 1.3 apart on lines 2 apart, some 308,000). Each is drawn whole at the view,
+// zoomed in on its far corner, and at a print's size: the device gets one line for every dash or
+// dot that meets the view, as many as a count of them from the pattern alone finds, the far
+// corner among them; zoomed in, the pass walks what the view shows, not the whole pattern.
+TEST_F(HatchTest, PatternsOfManyPiecesAreDrawnWholeAtEveryView) {
+  struct Hatch {
+    const char* name;
+    double x1, y1;  // the rectangle (0, 0)-(x1, y1)
+    Family f;       // level lines: angle 0, offset (0, oy)
+  };
+  const Hatch hatches[] = {
+      {"dashes of a room in inches", 100, 100, {0, 0, 0, 0, 0.125, {0.125, -0.0625}}},
+      {"409,600 lines", 100, 100, {0, 0, 0, 0, 1.0 / 4096, {}}},
+      {"grains of sand on a slab", 4000, 200, {0, 0.4, 0, 0, 2, {0, -1.3}}},
+  };
+  enum class At { kView, kZoomed, kPrint };
+  const struct {
+    const char* name;
+    At at;
+  } views[] = {{"at the view", At::kView}, {"zoomed in on the far corner", At::kZoomed}, {"printed", At::kPrint}};
+  // The dashes and dots of the family that a view of (vx0, vy0)-(vx1, vy1) shows, counted from
+  // the pattern: on each line of the rectangle (its bottom edge included, its top not), every
+  // piece of repetition m from the base point, cut to the rectangle.
+  auto count = [](const Hatch& c, double vx0, double vy0, double vx1, double vy1) {
+    uint64_t n = 0;
+    double pattern = 0;
+    for (double d : c.f.dashes) pattern += std::fabs(d);
+    for (int64_t j = 0;; ++j) {
+      const double y = c.f.by + c.f.oy * double(j);
+      if (!(y < c.y1)) break;
+      if (y < vy0 || y > vy1) continue;
+      const double t0 = -c.f.bx, t1 = c.x1 - c.f.bx;
+      if (c.f.dashes.empty()) {
+        n += (std::max(t0, vx0 - c.f.bx) <= std::min(t1, vx1 - c.f.bx)) ? 1 : 0;
+        continue;
+      }
+      for (double m = std::floor(t0 / pattern) - 1; m * pattern < t1; ++m) {
+        double a = m * pattern;
+        for (double d : c.f.dashes) {
+          const double b = a + std::fabs(d);
+          const bool meets = d == 0 ? (a >= t0 && a < t1) : (a < t1 && b > t0);
+          const double from = std::max(a, t0) + c.f.bx, to = std::min(b, t1) + c.f.bx;
+          if (d >= 0 && meets && to >= vx0 && from <= vx1) ++n;
+          a = b;
+        }
+      }
+    }
+    return n;
+  };
+  for (const Hatch& c : hatches) {
+    const uint64_t whole = count(c, -1, -1, c.x1 + 1, c.y1 + 1);
+    uint64_t at_view = 0;
+    for (const auto& v : views) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      fresh();
+      Paths p;
+      p.square(0, 0, c.x1, c.y1);
+      add_hatch(p, 0, {c.f});
+      const double side = std::max(c.x1, c.y1) * 1.01;
+      // The zoomed view's edges meet no end of a dash.
+      const double zoom = side / 10, zx = c.x1 - zoom / 2 + 0.0137, zy = c.y1 - zoom / 2 + 0.0113;
+      if (v.at == At::kZoomed)
+        set_view(zx, zy, zoom);
+      else
+        set_view(c.x1 / 2, c.y1 / 2, side, v.at == At::kPrint ? 20000 : 1000);
+      regen_on_paper = v.at == At::kPrint ? 1 : 0;
+      // Lines within a device unit of the zoomed view's edges may fall either way.
+      const double unit = zoom / 1000;
+      const uint64_t fewest = v.at == At::kZoomed ? count(c, zx - zoom / 2 + unit, zy - zoom / 2 + unit,
+                                                          zx + zoom / 2 - unit, zy + zoom / 2 - unit)
+                                                  : whole;
+      const uint64_t most = v.at == At::kZoomed ? count(c, zx - zoom / 2 - unit, zy - zoom / 2 - unit,
+                                                        zx + zoom / 2 + unit, zy + zoom / 2 + unit)
+                                                : whole;
+      // The pass that finds the extents, then one that draws the view as they are known.
+      for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(regen(), 1);
+        EXPECT_FALSE(regen_too_complex());
+        EXPECT_GE(of(1).size(), fewest) << "pass " << pass;
+        EXPECT_LE(of(1).size(), most) << "pass " << pass;
+      }
+      regen_on_paper = 0;
+      // The far corner has its pattern: ink within 2% of the view's side of it.
+      const double device = v.at == At::kPrint ? 20000 : 1000;
+      const double cx = v.at == At::kZoomed ? zx : c.x1 / 2, cy = v.at == At::kZoomed ? zy : c.y1 / 2;
+      const double width = v.at == At::kZoomed ? zoom : side;
+      const double near_x = ((c.x1 - 0.02 * width) - cx) / width * device + device / 2;
+      const double near_y = ((c.y1 - 0.02 * width) - cy) / width * device + device / 2;
+      bool corner = false;
+      for (const Call& l : of(1)) corner = corner || (l.a >= near_x && l.b >= near_y);
+      EXPECT_TRUE(corner);
+      // A tenth of the pattern's width in the view costs a fraction of the pass at the view.
+      if (v.at == At::kView) at_view = regen_work_done();
+      if (v.at == At::kZoomed) {
+        EXPECT_LT(regen_work_done(), at_view / 4) << "the view shows " << fewest << " of " << whole;
+      }
+    }
+  }
 }
 
 // A device that fills a set of loops itself, by parity, in one call (the Windows device does):

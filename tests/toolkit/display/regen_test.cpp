@@ -318,6 +318,79 @@ TEST_F(DisplayTest, PatternFinerThanThresholdIsDrawnSolid) {
   EXPECT_EQ(strokes().size(), 1u);
 }
 
+// One dashed polyline of 500 legs of about 10 (a zigzag up 100) at LTSCALE 0.015: dashes of
+// 0.0075 and gaps of 0.00375, some 890,000 pieces, more than any bound of one entity or segment
+// once allowed (its last legs were drawn solid). Seen at 396 device units a unit, whole, zoomed
+// in on its last legs, and printed, two thirds of its length is ink, on its last ten legs as on
+// the whole, against the same polyline drawn continuous in the same view; zoomed in, the pass
+// walks what the view shows, not the whole pattern.
+TEST_F(DisplayTest, ADashedPolylineOfManyPiecesIsDashedToItsEnd) {
+  enum class At { kView, kZoomed, kPrint };
+  const struct {
+    const char* name;
+    At at;
+  } views[] = {{"at the view", At::kView}, {"zoomed in on its last legs", At::kZoomed}, {"printed", At::kPrint}};
+  // Ink on the device: all of it, and what lies above y (device units).
+  auto ink = [](double above) {
+    double length = 0;
+    for (const auto& st : strokes())
+      for (size_t i = 1; i < st.size(); ++i)
+        if (st[i].second >= above && st[i - 1].second >= above)
+          length += std::hypot(double(st[i].first - st[i - 1].first), double(st[i].second - st[i - 1].second));
+    return length;
+  };
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.name);
+    double drawn[2][2] = {};  // [dashed, continuous][whole, last ten legs]
+    uint64_t work[2] = {0, 0};
+    for (int dashed = 1; dashed >= 0; --dashed) {
+      TearDown();
+      SetUp();
+      d->header->ltscale = 0.015;
+      const TkHandle pattern = add_linetype("DASHED", {0.5, -0.25});
+      TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
+      TkBlob* w = blob_create(blob);
+      for (int i = 0; i <= 500; ++i) {
+        const double p[3] = {i % 2 ? 10.0 : 0.0, 0.2 * i, 0};
+        blob_write(w, p, sizeof p);
+      }
+      blob_close_write(w);
+      start(tk_class_lwpolyline(d));
+      put<uint16_t>(TK_LWPOLYLINE_FLAGS, TK_LWPL_BULGES);
+      put<uint32_t>(TK_LWPOLYLINE_COUNT, 501);
+      put(TK_LWPOLYLINE_VERTICES, blob);
+      if (dashed) h.linetype = pattern;
+      add();
+      double cx = 5, cy = 50, side = 101;
+      int32_t device = 40000;
+      if (v.at == At::kZoomed) {
+        cx = 9.013;
+        cy = 99.011;
+        side = 2.02;
+        device = 800;
+      }
+      set_view(cx, cy, side, device);
+      regen_on_paper = v.at == At::kPrint ? 1 : 0;
+      // The pass that finds the extents, then one that draws the view as they are known.
+      ASSERT_EQ(regen(), 1);
+      ASSERT_EQ(regen(), 1);
+      regen_on_paper = 0;
+      EXPECT_FALSE(regen_too_complex());
+      drawn[1 - dashed][0] = ink(-1e9);
+      drawn[1 - dashed][1] = ink((98 - cy) / side * device + device / 2.0);
+      work[1 - dashed] = regen_work_done();
+    }
+    for (int part = 0; part < 2; ++part) {
+      SCOPED_TRACE(part == 0 ? "all of it" : "its last ten legs");
+      ASSERT_GT(drawn[1][part], 1000);
+      EXPECT_NEAR(drawn[0][part] / drawn[1][part], 2.0 / 3, 0.05);
+    }
+    if (v.at == At::kZoomed) {
+      EXPECT_LT(work[0], uint64_t(89000)) << "a tenth of the pieces";
+    }
+  }
+}
+
 TEST_F(DisplayTest, DashContinuesAcrossChordsOfOneArc) {
   TkHandle dashed = add_linetype("DASHED", {4.0, -4.0});
   start(TK_CIRCLE);
