@@ -53,18 +53,20 @@ BOOL CCalcomp2Dwg::Convert() {
   std::unique_ptr<CWaitCursor> wait;
   if (AfxGetApp()) wait.reset(new CWaitCursor);
   m_converted = 0;
+  m_bStopped = FALSE;
   // Most files that come here are no Calcomp plot: they are refused before a drawing is made.
   if (FindDataStart(m_strPath) == 0) return FALSE;
   CDwg* dwg = new CDwg;
   BOOL ok = FALSE;
   if (dwg->NewDrawing()) {
-    bool decoded;
+    CalcompResult result;
     {
       PooledEntityRecords pooled(dwg->GetDrawing());
       DwgLines lines(dwg);
-      decoded = DecodeCalcompPath(m_strPath, lines) == kCalcompConverted;
+      result = DecodeCalcompPath(m_strPath, lines, nullptr, &CDwg::LookDuringConversion);
     }
-    ok = decoded && dwg->SaveAs(m_strOutPath, 6, 1);
+    m_bStopped = result == kCalcompStopped;
+    ok = result == kCalcompConverted && dwg->SaveAs(m_strOutPath, 6, 1);
   }
   delete dwg;  // closes the drawing
   m_converted = ok ? 1 : 0;

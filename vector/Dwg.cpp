@@ -115,6 +115,18 @@ void CDwg::AskStopDuringOpen() {
   regen_continue = 0;
 }
 
+bool CDwg::LookDuringConversion(int percent) {
+  if (percent >= 0) ShowProgress(percent);
+  if (!g_host) return false;
+  static DWORD lastAsked = 0;
+  static bool askedYet = false;
+  const DWORD now = ::GetTickCount();
+  if (askedYet && now - lastAsked < 25) return false;
+  askedYet = true;
+  lastAsked = now;
+  return g_host->StopRequested();
+}
+
 void CDwg::AskStopDuringPass() {
   if (g_stoppable) {
     AskStopDuringOpen();

@@ -120,6 +120,11 @@ class CDwg : public CObject {
   // Called at every progress step of a pass: while a drawing opens, a stop the user asks for
   // ends the pass under way and the open.
   static void AskStopDuringOpen();
+  // Called at the looks of a plot file's conversion, before the drawing it becomes exists: the
+  // conversion's progress in percent (none when negative), and the user's stop (Esc), asked of
+  // the queue as during an open, some dozens of times a second at most. True once the user asked
+  // for the stop; the conversion then ends and its drawing is let go, as a stopped open's is.
+  static bool LookDuringConversion(int percent);
   // Called at the toolkit's polls and progress steps of every pass: a stop the user asks for
   // (Esc) ends the pass under way, and, while the drawing opens, the open.
   static void AskStopDuringPass();
