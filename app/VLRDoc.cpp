@@ -136,6 +136,7 @@ class CDocDwgHost : public DwgHost {
     if (!raster.IsValid()) return raster.m_hImage < 0 ? raster.m_hImage : -1;
     return raster.Save(target, 1);
   }
+  CString RasterErrorText(int error) override { return ImgGetErrorText(error); }
   BOOL AskText(CWnd* pParent, const char* caption, CString& text) override {
     CEnterText dlg(pParent);
     dlg.m_strCaption = caption;
