@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/core/state.h"
 #include "vector/Dwg.h"
 #include "vector/model/Calcomp.h"
 #include "vector/model/DrawingBuild.h"
@@ -23,6 +24,12 @@ class DwgLines : public CalcompOutput {
  private:
   CDwg* m_pDwg;  // borrowed
 };
+
+bool g_stopAskedDuringWrite = false;
+
+void LookDuringWrite(int16_t, TkUserData) {
+  if (!g_stopAskedDuringWrite && CDwg::LookDuringConversion(-1)) g_stopAskedDuringWrite = true;
+}
 
 }  // namespace
 
@@ -66,7 +73,20 @@ BOOL CCalcomp2Dwg::Convert() {
       result = DecodeCalcompPath(m_strPath, lines, nullptr, &CDwg::LookDuringConversion);
     }
     m_bStopped = result == kCalcompStopped;
-    ok = result == kCalcompConverted && dwg->SaveAs(m_strOutPath, 6, 1);
+    if (result == kCalcompConverted) {
+      // The drawing's write reports its progress every twentieth of it: the queue is looked at
+      // there too. A stop asked for meanwhile cannot end the write; it ends the conversion after
+      // it, and the file goes.
+      g_stopAskedDuringWrite = false;
+      tk_set_load_progress_callback(&LookDuringWrite);
+      ok = dwg->SaveAs(m_strOutPath, 6, 1);
+      tk_set_load_progress_callback(nullptr);
+      if (ok && g_stopAskedDuringWrite) {
+        ::DeleteFileA(m_strOutPath);
+        ok = FALSE;
+        m_bStopped = TRUE;
+      }
+    }
   }
   delete dwg;  // closes the drawing
   m_converted = ok ? 1 : 0;

@@ -215,8 +215,8 @@ std::string WriteWedgesPlot(const std::string& path) {
 
 // What the conversion of a plot shows and answers while it runs: the bar's positions painted,
 // and the requests another thread sends the main window, answered while the bar stood between
-// its ends. Once the bar has moved and a request was answered, an Esc is posted, with the
-// bar's position then.
+// its ends. Once the bar has moved and a request was answered, that thread presses Esc, as the
+// user would (the bar's position then is kept).
 struct ConversionWatch {
   std::vector<int> painted;
   int answeredDuring = 0;
@@ -224,6 +224,7 @@ struct ConversionWatch {
   HWND frame = nullptr, bar = nullptr;
   WNDPROC frameProc = nullptr;
   bool wantEsc = true;
+  volatile LONG pressEsc = 0;
 } g_conversion;
 constexpr WPARAM kRequestMark = 0x5A17;
 
@@ -238,7 +239,7 @@ void PostEscOnceTheConversionShows() {
   const int now = BarPosition();
   if (moving.size() < 2 || now <= 0 || now > 50) return;
   w.escAt = now;
-  PostMessageA(w.frame, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  InterlockedExchange(&w.pressEsc, 1);
 }
 
 LRESULT CALLBACK WatchingProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -265,9 +266,15 @@ struct Requester {
   volatile LONG stop = 0;
   static DWORD WINAPI Run(LPVOID self) {
     auto* r = static_cast<Requester*>(self);
+    bool pressed = false;
     while (!InterlockedCompareExchange(&r->stop, 0, 0)) {
       DWORD_PTR result;
-      SendMessageTimeoutA(r->window, WM_NULL, kRequestMark, 0, SMTO_NORMAL, 600000, &result);
+      // Once Esc is pressed the requests stop: what follows is the stop's alone.
+      if (!pressed) SendMessageTimeoutA(r->window, WM_NULL, kRequestMark, 0, SMTO_NORMAL, 600000, &result);
+      if (!pressed && InterlockedExchange(&g_conversion.pressEsc, 0)) {
+        PostMessageA(r->window, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        pressed = true;
+      }
       Sleep(5);
     }
     return 0;
