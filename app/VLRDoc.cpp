@@ -164,6 +164,7 @@ class CDocDwgHost : public DwgHost {
     if (!raster.IsValid()) return raster.m_hImage < 0 ? raster.m_hImage : -1;
     return raster.Save(target, 1);
   }
+  CString RasterErrorText(int error) override { return ImgGetErrorText(error); }
   BOOL AskText(CWnd* pParent, const char* caption, CString& text) override {
     CEnterText dlg(pParent);
     dlg.m_strCaption = caption;
@@ -380,6 +381,7 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
       CCalcomp2Dwg* calcomp = new CCalcomp2Dwg(lpszPathName);
       calcomp->m_strOutPath = temporary;
       const BOOL converted = calcomp->Convert();
+      stopped = calcomp->m_bStopped != FALSE;
       delete calcomp;
       if (converted) {
         m_pDwg = new CDwg(lpszPathName, temporary);
@@ -398,13 +400,16 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
   }
   if (!accepted && !refused && !stopped) {
     // No reader took it: an HP-GL plot file converts into a drawing, under the wait cursor and
-    // with the conversion's progress in the status bar.
+    // with the conversion's progress in the status bar; it looks at the queue as a drawing's open
+    // does, and Esc stops it as it stops that open.
     CWaitCursor wait;
     CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     HpglProgressFn progress;
     if (frame) progress = [frame](int percent) { frame->StepProgress(percent); };
     int status = 0;
-    TkDrawing* converted = ConvertHpglFile(lpszPathName, progress, &status);
+    TkDrawing* converted =
+        ConvertHpglFile(lpszPathName, progress, &status, [] { return CDwg::LookDuringConversion(-1); });
+    stopped = status == kHpglStopped;
     if (frame) frame->SetProgress(0);
     if (temporary[0]) ::DeleteFileA(temporary);
     if (converted) {

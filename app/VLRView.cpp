@@ -346,6 +346,12 @@ void CVLRView::OnDraw(CDC* pDC) {
         if (frame && IsActiveView()) ShowPassStoppedStatus(!stood || shown);
         if (doc->m_pDwg->TakeTooComplexNotice()) PostMessage(WM_VV_TOO_COMPLEX);
         if (doc->m_pDwg->TakeLeftOutNotice()) PostMessage(WM_VV_LEFT_OUT);
+        // A raster image this pass could not show is named in the load note, and the status
+        // bar shows the note again.
+        if (doc->m_pDwg->TakePicturesLeftOutNotice()) {
+          doc->m_strLoadNote = doc->m_pDwg->GetLoadNote();
+          if (!doc->GetRasterSelection()) CMainFrame::ShowFirstPaneText(doc->m_strLoadNote);
+        }
       }
     }
     DrawRasterSelection(pDC);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/core/state.h"
 #include "vector/Dwg.h"
 #include "vector/model/Calcomp.h"
 #include "vector/model/DrawingBuild.h"
@@ -23,6 +24,12 @@ class DwgLines : public CalcompOutput {
  private:
   CDwg* m_pDwg;  // borrowed
 };
+
+bool g_stopAskedDuringWrite = false;
+
+void LookDuringWrite(int16_t, TkUserData) {
+  if (!g_stopAskedDuringWrite && CDwg::LookDuringConversion(-1)) g_stopAskedDuringWrite = true;
+}
 
 }  // namespace
 
@@ -53,18 +60,33 @@ BOOL CCalcomp2Dwg::Convert() {
   std::unique_ptr<CWaitCursor> wait;
   if (AfxGetApp()) wait.reset(new CWaitCursor);
   m_converted = 0;
+  m_bStopped = FALSE;
   // Most files that come here are no Calcomp plot: they are refused before a drawing is made.
   if (FindDataStart(m_strPath) == 0) return FALSE;
   CDwg* dwg = new CDwg;
   BOOL ok = FALSE;
   if (dwg->NewDrawing()) {
-    bool decoded;
+    CalcompResult result;
     {
       PooledEntityRecords pooled(dwg->GetDrawing());
       DwgLines lines(dwg);
-      decoded = DecodeCalcompPath(m_strPath, lines) == kCalcompConverted;
+      result = DecodeCalcompPath(m_strPath, lines, nullptr, &CDwg::LookDuringConversion);
     }
-    ok = decoded && dwg->SaveAs(m_strOutPath, 6, 1);
+    m_bStopped = result == kCalcompStopped;
+    if (result == kCalcompConverted) {
+      // The drawing's write reports its progress every twentieth of it: the queue is looked at
+      // there too. A stop asked for meanwhile cannot end the write; it ends the conversion after
+      // it, and the file goes.
+      g_stopAskedDuringWrite = false;
+      tk_set_load_progress_callback(&LookDuringWrite);
+      ok = dwg->SaveAs(m_strOutPath, 6, 1);
+      tk_set_load_progress_callback(nullptr);
+      if (ok && g_stopAskedDuringWrite) {
+        ::DeleteFileA(m_strOutPath);
+        ok = FALSE;
+        m_bStopped = TRUE;
+      }
+    }
   }
   delete dwg;  // closes the drawing
   m_converted = ok ? 1 : 0;

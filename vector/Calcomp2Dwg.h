@@ -22,9 +22,12 @@ class CCalcomp2Dwg {
   // TRUE when the whole plot stream was decoded and the DWG file saved at m_strOutPath. A file
   // without the preamble, with a wrong data header or cut inside an instruction, and a save that
   // fails, give FALSE; no DWG file is then left at m_strOutPath.
+  // The decoding shows its progress and looks at the user's queue as the open of a drawing does
+  // (CDwg::LookDuringConversion): Esc stops it, with FALSE and m_bStopped set.
   BOOL Convert();
 
   CString m_strPath;
   CString m_strOutPath;  // assigned by the caller before Convert
   int32_t m_converted = 0;
+  BOOL m_bStopped = FALSE;  // the user stopped the last Convert
 };

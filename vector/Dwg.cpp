@@ -9,6 +9,7 @@
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/matrix.h"
+#include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/image_frame.h"
 #include "toolkit/display/regen.h"
@@ -113,6 +114,18 @@ void CDwg::AskStopDuringOpen() {
   // the open lets the drawing go when it returns.
   tk_stop_load();
   regen_continue = 0;
+}
+
+bool CDwg::LookDuringConversion(int percent) {
+  if (percent >= 0) ShowProgress(percent);
+  if (!g_host) return false;
+  static DWORD lastAsked = 0;
+  static bool askedYet = false;
+  const DWORD now = ::GetTickCount();
+  if (askedYet && now - lastAsked < 25) return false;
+  askedYet = true;
+  lastAsked = now;
+  return g_host->StopRequested();
 }
 
 void CDwg::AskStopDuringPass() {
@@ -270,9 +283,45 @@ CString CDwg::GetLoadNote() const {
       "Only the first %1% of the plot file was converted: the rest draws far more than a file of "
       "its size can hold";
   if (s.LoadString(IDS_PLOT_CUT_SHORT)) cutShort = s;
-  const CString plot = DwgPlotCutShortText(m_loadReport, cutShort);
-  if (!plot.IsEmpty()) return plot;
-  return DwgLoadReportText(m_loadReport, leftOut, repaired, damaged);
+  CString note = DwgPlotCutShortText(m_loadReport, cutShort);
+  if (note.IsEmpty()) note = DwgLoadReportText(m_loadReport, leftOut, repaired, damaged);
+  const CString pictures = PicturesLeftOutNote();
+  if (!pictures.IsEmpty()) note += note.IsEmpty() ? pictures : ". " + pictures;
+  return note;
+}
+
+BOOL CDwg::TakePicturesLeftOutNotice() {
+  const size_t count = image_pictures_left_out(m_pDrawing).size();
+  if (count <= m_nPicturesTold) return FALSE;
+  m_nPicturesTold = count;
+  return TRUE;
+}
+
+CString CDwg::PicturesLeftOutNote() const {
+  const std::vector<TkPictureNote> notes = image_pictures_left_out(m_pDrawing);
+  if (notes.empty()) return CString();
+  CString text = "Raster images not shown:";
+  const uint16_t defClass = m_pDrawing->class_numbers[TK_CLASS_IMAGEDEF];
+  for (size_t i = 0; i < notes.size(); ++i) {
+    TkObjectHeader oh;
+    TkObjectData od;
+    CString path = "?";
+    if (defClass && tk_object_get(m_pDrawing, &notes[i].definition, &oh, &od) && oh.type == defClass)
+      path = od.imagedef.path;
+    CString why;
+    switch (notes[i].why) {
+      case TK_PICTURE_NOT_GIVEN:
+        if (!m_pictureReasons.Lookup(path, why)) why = "it could not be read";
+        break;
+      case TK_PICTURE_TOO_LARGE: why = "it is larger than the program opens"; break;
+      case TK_PICTURE_OVER_BUDGET: why = "the pictures shown with it take all the memory kept for pictures"; break;
+      default: why = "it is damaged or of a kind that is not drawn"; break;
+    }
+    CString item;
+    item.Format("%s '%s' (%s)", i ? "," : "", (const char*)path, (const char*)why);
+    text += item;
+  }
+  return text;
 }
 
 BOOL CDwg::WasRecognised() const {
@@ -296,15 +345,9 @@ void CDwg::Finish() {
   }
   Stoppable stoppable(this);
   AskStopDuringOpen();
-  // The rasters of the drawing's images are read here, with the open's progress and its Esc,
-  // once for the drawing's life: the passes of every view draw from the pictures so decoded.
-  if (!m_bOpenStopped) {
-    g_dwgContext.drawing_path = m_strPath;
-    image_read_pictures(m_pDrawing, [] {
-      AskStopDuringOpen();
-      return g_stoppable && g_stoppable->m_bOpenStopped;
-    });
-  }
+  // The rasters of the drawing's images are read by the passes that show them (the first of
+  // them here, with the open's progress and its Esc between entities), not ahead of them: a
+  // picture on a frozen layer, or a definition no image uses, is never read.
   if (!m_bOpenStopped) {
     ApplyDefaultLayerList();
     ApplyLayerStates();

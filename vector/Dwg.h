@@ -84,6 +84,11 @@ class DwgHost {
     (void)target;
     return -1;
   }
+  // The imaging library's words for a result ResaveRasterAsBitmap gave; empty when it has none.
+  virtual CString RasterErrorText(int error) {
+    (void)error;
+    return CString();
+  }
   virtual BOOL AskText(CWnd* pParent, const char* caption, CString& text) {
     (void)pParent;
     (void)caption;
@@ -120,6 +125,11 @@ class CDwg : public CObject {
   // Called at every progress step of a pass: while a drawing opens, a stop the user asks for
   // ends the pass under way and the open.
   static void AskStopDuringOpen();
+  // Called at the looks of a plot file's conversion, before the drawing it becomes exists: the
+  // conversion's progress in percent (none when negative), and the user's stop (Esc), asked of
+  // the queue as during an open, some dozens of times a second at most. True once the user asked
+  // for the stop; the conversion then ends and its drawing is let go, as a stopped open's is.
+  static bool LookDuringConversion(int percent);
   // Called at the toolkit's polls and progress steps of every pass: a stop the user asks for
   // (Esc) ends the pass under way, and, while the drawing opens, the open.
   static void AskStopDuringPass();
@@ -146,6 +156,10 @@ class CDwg : public CObject {
   // place. True once per drawing, after the first pass that left something out; whoever shows
   // the drawing tells the user, once.
   BOOL TakeLeftOutNotice();
+  // True once after a pass that left out the picture of a raster image not told yet (its file
+  // missing, unreadable, too large, or past the memory kept for pictures): GetLoadNote names
+  // each such image and why, and whoever shows the note shows it again.
+  BOOL TakePicturesLeftOutNotice();
   uint32_t GetInsertionsTooDeep() const { return m_nTooDeep; }
   uint64_t GetCellsUnplaced() const { return m_nCellsUnplaced; }
   uint32_t GetDimensionsUnblocked() const { return m_nDimsUnblocked; }
@@ -201,6 +215,8 @@ class CDwg : public CObject {
   CString m_strCurrentLayerList;
   CMapStringToString m_userLayerStates;  // layer name to "ON"/"OFF"
   CMapStringToString m_xrefPaths;        // reference name to chosen path ("" declined)
+  // Why the program could not give a raster image's picture, by the path the drawing names.
+  CMapStringToString m_pictureReasons;
   int32_t m_bFromHpgl = 0;
   int32_t m_bFromCalcomp = 0;
   int32_t m_bDisplayOpen = 0;
@@ -232,6 +248,8 @@ class CDwg : public CObject {
   uint64_t m_nCellsUnplaced = 0;
   uint32_t m_nDimsUnblocked = 0;
   bool m_bLeftOutTold = false;
+  size_t m_nPicturesTold = 0;  // pictures left out that the load note has named
+  CString PicturesLeftOutNote() const;
   friend struct DwgPass;
   static int s_nBusy;  // reads and passes under way, nested ones included
   static int s_nPasses;  // passes under way: 0 or 1, since a pass never starts inside another

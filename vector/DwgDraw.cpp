@@ -418,6 +418,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   c.drawing_path = m_strPath;
   c.user_layer_states = &m_userLayerStates;
   c.xref_paths = &m_xrefPaths;
+  c.picture_reasons = &m_pictureReasons;
   c.thumbnail = settings.thumbnail;
   c.xref_missing_warning = settings.xref_missing_warning;
   c.xref_show_text = settings.xref_show_text;
@@ -1054,6 +1055,8 @@ void CDwg::DrawImageCallback(const TkImageDefData* definition, TkBlob** picture,
     return;
   }
   // The path as stored, else the file of that name beside the drawing.
+  const auto missing = [](const char* file) { return ::GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES; };
+  bool notFound = missing(path);
   int result = host->ResaveRasterAsBitmap(path, temp);
   if (result < 0 && !c.drawing_path.IsEmpty()) {
     CString name = path;
@@ -1062,12 +1065,21 @@ void CDwg::DrawImageCallback(const TkImageDefData* definition, TkBlob** picture,
     CString folder = c.drawing_path;
     const int slash = std::max(folder.ReverseFind('\\'), folder.ReverseFind('/'));
     folder = slash >= 0 ? folder.Left(slash + 1) : CString();
+    notFound = notFound && missing(folder + name);
     result = host->ResaveRasterAsBitmap(folder + name, temp);
   }
   FILE* f = result >= 0 ? std::fopen(temp, "rb") : nullptr;
   if (!f) {
     ::DeleteFileA(temp);
     host->SetStatusText("");
+    // Why, for the load note: a file found neither where the drawing says nor beside it is
+    // missing; one found has the imaging library's reason.
+    if (c.picture_reasons && result < 0) {
+      CString why = host->RasterErrorText(result);
+      if (why.IsEmpty()) why = "it could not be read";
+      if (notFound) why = "the file was not found";
+      c.picture_reasons->SetAt(path, why);
+    }
     return;
   }
   TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);

@@ -56,6 +56,7 @@ struct DwgDrawContext {
   CString drawing_path;
   CMapStringToString* user_layer_states = nullptr;
   CMapStringToString* xref_paths = nullptr;
+  CMapStringToString* picture_reasons = nullptr;  // the drawing's (CDwg::m_pictureReasons)
   int thumbnail = 0;
   int xref_missing_warning = 1;
   int xref_show_text = 1;

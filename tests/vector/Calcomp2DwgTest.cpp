@@ -123,4 +123,45 @@ TEST_F(Calcomp2DwgTest, WhatIsNotACompletePlotOrCannotBeSavedIsNotConverted) {
   EXPECT_EQ(CCalcomp2Dwg::FindDataStart(TempPath("absent.907").c_str()), 0);
 }
 
+// The conversion looks at the user's queue through the program's host as a drawing's open does:
+// a stop the user asks for (Esc) ends it, as stopped, and leaves no DWG file.
+TEST_F(Calcomp2DwgTest, AStopTheUserAsksForEndsTheConversion) {
+  class CStoppingHost : public DwgHost {
+   public:
+    int asked = 0;
+    DwgSettings Settings() override { return DwgSettings(); }
+    void SetProgress(int) override {}
+    void SetStatusText(const char*) override {}
+    CString ProgramFile(const char* name) override { return name; }
+    CStringArray* FontSubstitutions() override { return &fonts; }
+    bool StopRequested() override {
+      ++asked;
+      return true;
+    }
+    CStringArray fonts;
+  } host;
+  std::vector<int> values = {2};
+  for (int i = 0; i < 20000; ++i) values.insert(values.end(), {24, 1, 1});
+  const std::string plot = Write("stopped.907", Plot(values));
+  const std::string out = Out("stopped.dwg");
+  CCalcomp2Dwg calcomp(plot.c_str());
+  calcomp.m_strOutPath = out.c_str();
+  SetDwgHost(&host);
+  // The queue is looked at some dozens of times a second at most, over every conversion.
+  Sleep(50);
+  const BOOL converted = calcomp.Convert();
+  SetDwgHost(nullptr);
+  EXPECT_FALSE(converted);
+  EXPECT_TRUE(calcomp.m_bStopped);
+  EXPECT_EQ(host.asked, 1);
+  EXPECT_FALSE(Exists(out));
+
+  // Without a stop the same plot converts.
+  CCalcomp2Dwg again(plot.c_str());
+  again.m_strOutPath = out.c_str();
+  EXPECT_TRUE(again.Convert());
+  EXPECT_FALSE(again.m_bStopped);
+  EXPECT_TRUE(Exists(out));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // digit count and radix; line breaks inside the stream; and the failures that leave no drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,46 @@ TEST(CalcompDecoder, StopsWhenTheOutputRefusesALine) {
   std::string s = Plot({2, 24, 1, 1});
   EXPECT_EQ(DecodeCalcompBytes(reinterpret_cast<const uint8_t*>(s.data()), s.size(), refuser),
             kCalcompOutputFailed);
+}
+
+// The caller's look is asked every few kilobytes of the stream, with the share decoded so far,
+// and changes nothing of what is decoded; a look that answers true stops the decoding there, as
+// stopped, with nothing drawn after it and no look asked again.
+TEST(CalcompDecoder, TheLookIsAskedThroughoutAndStopsTheDecoding) {
+  std::vector<int> values = {2};
+  for (int i = 0; i < 40000; ++i) values.insert(values.end(), {24, 1, 1});
+  const std::string plot = Plot(values);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(plot.data());
+  Recorder all;
+  CalcompStats stats;
+  std::vector<int> shares;
+  EXPECT_EQ(DecodeCalcompBytes(bytes, plot.size(), all, &stats,
+                               [&](int percent) {
+                                 shares.push_back(percent);
+                                 return false;
+                               }),
+            kCalcompConverted);
+  EXPECT_EQ(all.lines.size(), 40000u);
+  EXPECT_GE(shares.size(), plot.size() / 4096);
+  EXPECT_EQ(stats.looks, long(shares.size()));
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  ASSERT_FALSE(shares.empty());
+  EXPECT_GE(shares.back(), 90);
+  EXPECT_LE(shares.back(), 100);
+
+  Recorder part;
+  int asked = 0;
+  size_t drawnAtStop = 0;
+  EXPECT_EQ(DecodeCalcompBytes(bytes, plot.size(), part, nullptr,
+                               [&](int) {
+                                 drawnAtStop = part.lines.size();
+                                 return ++asked == 3;
+                               }),
+            kCalcompStopped);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(part.lines.size(), drawnAtStop);
+  EXPECT_GT(part.lines.size(), 0u);
+  EXPECT_LT(part.lines.size(), all.lines.size());
 }
 
 TEST(CalcompDecoder, CannotOpenAMissingFile) {

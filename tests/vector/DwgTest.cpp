@@ -566,6 +566,129 @@ TEST_F(DwgTest, FirstPaintReplaysTheExtentsPassLikeARegeneration) {
   }
 }
 
+// A host that gives each raster image's picture as a small bitmap of its own colour, and
+// notes every file asked for; a file named "huge" is refused as the imaging library refuses an
+// image larger than the program opens.
+class CPictureHost : public CCountingHost {
+ public:
+  std::set<std::string> asked;  // file names
+  static constexpr int kTooLarge = -31;
+  int ResaveRasterAsBitmap(const char* path, const char* target) override {
+    std::string name = path;
+    name = name.substr(name.find_last_of("\\/") + 1);
+    asked.insert(name);
+    if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return -2;
+    if (name.find("huge") != std::string::npos) return kTooLarge;
+    // A bitmap of 4 x 3 pixels of 24 bits, all of one colour: red for the sheet's visible
+    // photo, green for the others.
+    const bool visible = name == "visible.tif";
+    std::vector<uint8_t> b = {'B', 'M', 90, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 4, 0, 0, 0, 3, 0,
+                              0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 36, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,
+                              0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 12; ++i) b.insert(b.end(), {0, uint8_t(visible ? 0 : 200), uint8_t(visible ? 220 : 0)});
+    FILE* f = std::fopen(target, "wb");
+    if (!f) return -1;
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    return 1;
+  }
+  CString RasterErrorText(int error) override {
+    return error == kTooLarge ? "The image is larger than the program opens" : "";
+  }
+};
+
+// A sheet whose raster images are read only when a view shows them: its visible photo at the
+// open and shown, none of the three on a frozen layer and not the definition no image uses;
+// thawed, the frozen ones are read by the next paint. An image whose file is missing or that is
+// too large for the program is named in the load note with why.
+TEST(DwgPictures, RastersAreReadWhenShownAndThoseLeftOutAreNamedInTheLoadNote) {
+  ASSERT_TRUE(InitDwgToolkitOnce(::GetModuleHandleA(nullptr)));
+  CPictureHost host;
+  SetDwgHost(&host);
+  char dir[MAX_PATH];
+  ::GetTempPathA(sizeof dir, dir);
+  const std::string folder = std::string(dir) + "vv_dwg_pictures\\";
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  for (const char* name : {"visible.tif", "frozen1.tif", "frozen2.tif", "frozen3.tif", "unused.tif", "huge.tif"}) {
+    FILE* f = std::fopen((folder + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("a picture", f);
+    std::fclose(f);
+  }
+  ::DeleteFileA((folder + "missing.tif").c_str());
+  const struct {
+    const char* file;
+    const char* layer;  // "": no IMAGE uses the definition
+  } images[] = {{"visible.tif", "0"},  {"frozen1.tif", "F"}, {"frozen2.tif", "F"}, {"frozen3.tif", "F"},
+                {"unused.tif", ""},    {"missing.tif", "0"}, {"huge.tif", "0"}};
+  const std::string path = folder + "sheet.dxf";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f,
+               "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$EXTMIN\n10\n0.0\n20\n0.0\n30\n0.0\n"
+               "9\n$EXTMAX\n10\n40.0\n20\n3.0\n30\n0.0\n0\nENDSEC\n"
+               "0\nSECTION\n2\nCLASSES\n"
+               "0\nCLASS\n1\nIMAGE\n2\nAcDbRasterImage\n3\nVellview test\n90\n127\n280\n0\n281\n1\n"
+               "0\nCLASS\n1\nIMAGEDEF\n2\nAcDbRasterImageDef\n3\nVellview test\n90\n0\n280\n0\n281\n0\n"
+               "0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n5\n2\n100\nAcDbSymbolTable\n70\n2\n"
+               "0\nLAYER\n5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
+               "0\nLAYER\n5\n11\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nF\n70\n1\n62\n7\n6\nCONTINUOUS\n"
+               "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n");
+  int n = 0;
+  for (const auto& image : images) {
+    ++n;
+    if (!image.layer[0]) continue;
+    std::fprintf(f,
+                 "0\nIMAGE\n5\n%X\n100\nAcDbEntity\n8\n%s\n100\nAcDbRasterImage\n90\n0\n"
+                 "10\n%d.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n12\n0.0\n22\n1.0\n32\n0.0\n"
+                 "13\n4\n23\n3\n340\n%X\n70\n7\n280\n0\n281\n50\n282\n50\n283\n0\n",
+                 0x100 + n, image.layer, 6 * (n - 1), 0x200 + n);
+  }
+  std::fprintf(f, "0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n");
+  n = 0;
+  for (const auto& image : images) {
+    ++n;
+    std::fprintf(f, "0\nIMAGEDEF\n5\n%X\n100\nAcDbRasterImageDef\n90\n0\n1\n%s\n10\n4\n20\n3\n11\n1.0\n21\n1.0\n"
+                 "280\n1\n281\n0\n", 0x200 + n, (folder + image.file).c_str());
+  }
+  std::fprintf(f, "0\nENDSEC\n0\nEOF\n");
+  std::fclose(f);
+
+  {
+    CDwg dwg(path.c_str(), nullptr);
+    ASSERT_NE(dwg.GetDrawing(), nullptr);
+    EXPECT_EQ(host.asked, (std::set<std::string>{"visible.tif", "missing.tif", "huge.tif"}));
+    Canvas canvas(400, 60);
+    RECT extent;
+    dwg.GetExtentsRect(&extent);
+    dwg.Draw(canvas.dc(), RECT{0, 0, 400, int(400.0 * extent.bottom / extent.right)}, extent, nullptr, FALSE);
+    std::set<COLORREF> colours = canvas.Colours();
+    EXPECT_TRUE(colours.count(RGB(220, 0, 0))) << "the visible photo is not shown";
+    EXPECT_FALSE(colours.count(RGB(0, 200, 0))) << "a frozen photo is shown";
+    EXPECT_EQ(host.asked, (std::set<std::string>{"visible.tif", "missing.tif", "huge.tif"}));
+    const std::string note = (const char*)dwg.GetLoadNote();
+    EXPECT_NE(note.find("missing.tif' (the file was not found)"), std::string::npos) << note;
+    EXPECT_NE(note.find("huge.tif' (The image is larger than the program opens)"), std::string::npos) << note;
+    EXPECT_EQ(note.find("frozen"), std::string::npos) << note;
+    EXPECT_EQ(note.find("visible"), std::string::npos) << note;
+    EXPECT_TRUE(dwg.TakePicturesLeftOutNotice());
+    EXPECT_FALSE(dwg.TakePicturesLeftOutNotice()) << "told once";
+
+    // Thawed, the frozen photos are read by the next paint, and shown.
+    TkHandle layer;
+    ASSERT_TRUE(tk_layer_find(dwg.GetDrawing(), "F", &layer));
+    ASSERT_EQ(tk_layer_set_state(dwg.GetDrawing(), &layer, 1, 0, 0, 0), 1);
+    dwg.DiscardCachedBitmap(TRUE);
+    Canvas again(400, 60);
+    dwg.Draw(again.dc(), RECT{0, 0, 400, int(400.0 * extent.bottom / extent.right)}, extent, nullptr, FALSE);
+    EXPECT_TRUE(again.Colours().count(RGB(0, 200, 0)));
+    EXPECT_EQ(host.asked, (std::set<std::string>{"visible.tif", "missing.tif", "huge.tif", "frozen1.tif",
+                                                 "frozen2.tif", "frozen3.tif"}));
+    EXPECT_FALSE(dwg.TakePicturesLeftOutNotice());
+  }
+  SetDwgHost(nullptr);
+}
+
 // Device coordinates reach ten million at deep zooms while GDI may carry 16 bits: segments are
 // cut to what it holds before they are narrowed, so no line wraps across the window.
 TEST(DwgDeviceClip, SegmentsAreCutToSixteenBitCoordinates) {

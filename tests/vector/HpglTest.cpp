@@ -671,6 +671,84 @@ TEST(Hpgl, TheDrawingIsBoundedByThePlotsSize) {
   }
 }
 
+// The caller's look is asked all through a conversion, however the plot spends its bytes:
+// between two looks the converter reads a few kilobytes and makes a few hundred kilobytes of
+// drawing at most, so that a few bytes that fill a polygon of 10,000 edges again and again, or
+// outline a wedge of ninety chords, are looked at within each stretch. The looks change nothing
+// of the drawing. A look that answers true stops the conversion there: it ends as stopped,
+// draws nothing more and asks no more.
+TEST(Hpgl, TheLookIsAskedThroughoutAndStopsTheConversion) {
+  class Watched : public Tally {
+   public:
+    long linesSince = 0, mostLines = 0;
+    size_t entriesSince = 0, mostEntries = 0;
+    void AddLine(const HpglPoint& a, const HpglPoint& b, uint64_t l, uint32_t c) override {
+      Tally::AddLine(a, b, l, c);
+      mostLines = std::max(mostLines, ++linesSince);
+    }
+    void AddHatch(const std::vector<HpglPoint>& buffer, uint64_t l, uint32_t c) override {
+      Tally::AddHatch(buffer, l, c);
+      entriesSince += buffer.size();
+      mostEntries = std::max(mostEntries, entriesSince);
+    }
+    void Looked() { linesSince = 0, entriesSince = 0; }
+  };
+  const std::string polygon = Polygon(10000);
+  const struct {
+    const char* name;
+    std::string plot;
+  } plots[] = {
+      {"lines", "IN;SP1;PA0,0;" + Repeat("PD400,0;PD0,0;", 50000)},
+      {"encoded_polyline", "IN;SP1;PE" + Repeat("\xc1\xc3", 250000) + ";"},
+      {"fill_again_other_pens", polygon + Repeat("SP2;FP;SP3;FP;", 200)},
+      {"fill_again", polygon + Repeat("FP;", 100000)},
+      {"wedges", "IN;SP1;PA4000,4000;" + Repeat("WG500,0,360,4;EW500,0,360,4;", 2000)},
+      {"labels", "IN;SP1;" + Repeat("LBA label of some length\x03;", 20000)},
+  };
+  for (const auto& p : plots) {
+    SCOPED_TRACE(p.name);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(p.plot.data());
+    Tally plain;
+    HpglStats plainStats;
+    const HpglResult plainResult = ConvertHpglBytes(bytes, p.plot.size(), plain, nullptr, &plainStats);
+    EXPECT_EQ(plainStats.looks, 0);
+
+    Watched watched;
+    HpglStats stats;
+    long looks = 0;
+    const HpglResult r = ConvertHpglBytes(bytes, p.plot.size(), watched, nullptr, &stats, [&] {
+      ++looks;
+      watched.Looked();
+      return false;
+    });
+    EXPECT_EQ(r, plainResult);
+    EXPECT_EQ(watched.entities, plain.entities);
+    EXPECT_EQ(watched.fillEntries, plain.fillEntries);
+    EXPECT_EQ(stats.looks, looks);
+    EXPECT_GE(size_t(looks), std::min(stats.cutAt ? stats.cutAt : p.plot.size(), p.plot.size()) / 4096);
+    // A line is 160 bytes of drawing; a fill of the polygon 341 KB, past the stretch by itself.
+    EXPECT_LE(watched.mostLines, 2100);
+    EXPECT_LE(watched.mostEntries, 2 * polygon.size());
+
+    // Stopped at its third look.
+    Tally stopped;
+    HpglStats stoppedStats;
+    long asked = 0, drawnAtStop = -1;
+    const HpglResult s = ConvertHpglBytes(bytes, p.plot.size(), stopped, nullptr, &stoppedStats, [&] {
+      if (++asked < 3) return false;
+      drawnAtStop = stopped.entities;
+      return true;
+    });
+    EXPECT_EQ(s, kHpglStopped);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(stoppedStats.looks, 3);
+    EXPECT_LT(stoppedStats.cutAt, p.plot.size());
+    // What the instruction under way hands on after the look, one entity at most.
+    EXPECT_LE(stopped.entities, drawnAtStop + 1);
+    EXPECT_LT(stopped.entities, plain.entities);
+  }
+}
+
 namespace {
 
 // What a run of solid fills paints at a point: the colour of the last fill whose loops hold it

@@ -295,6 +295,9 @@ struct TkPictureCache {
   struct Entry {
     TkHandle definition;
     Picture* picture;  // owned; null when there is none to draw
+    uint32_t pass;     // the last pass that needed it (tk_regen.passes)
+    int16_t why;       // a TkPictureLeftOut when there is no picture, else 0
+    int64_t bytes;     // of its pixels and halves; for one left out over the budget, those needed
   };
   std::vector<Entry> entries;
   // The application's own pictures (slot 19), by definition: its handles, never freed here.
@@ -304,14 +307,19 @@ struct TkPictureCache {
   };
   std::vector<Handle> handles;
   int64_t bytes = 0;  // held by the decoded pictures
+  // The pictures left out, each once, in the order passes first needed them.
+  std::vector<TkPictureNote> left_out;
 };
 
 namespace {
 
+// The largest picture file read: one larger holds more than a picture the display keeps.
+constexpr int32_t kMaxPictureFile = 256 << 20;
+
 bool read_picture(TkBlob* blob, std::vector<uint8_t>* out) {
   out->clear();
   const int32_t length = blob_length(blob);
-  if (length <= 0 || length > (256 << 20)) return false;
+  if (length <= 0 || length > kMaxPictureFile) return false;
   TkBlob* in = blob_open_read(blob);
   if (!in) return false;
   out->resize(size_t(length));
@@ -328,45 +336,104 @@ TkPictureCache* picture_cache(TkDrawing* drawing) {
   return drawing->pictures;
 }
 
-// The application's picture file for a definition, decoded: asked for and decoded once in the
-// drawing's life, at the first pass that draws the image; the file's bytes go once decoded.
+// The bytes the pictures that no view of the pass under way needed hold: what a picture it needs
+// may take from them.
+int64_t bytes_unseen(const TkPictureCache& cache) {
+  int64_t n = 0;
+  for (const TkPictureCache::Entry& e : cache.entries)
+    if (e.picture && e.pass != tk_regen.passes) n += e.bytes;
+  return n;
+}
+
+// Makes room for `needed` bytes within the drawing's budget by letting go the pictures the pass
+// under way has not needed, those needed longest ago first; a picture let go is read again at its
+// next need. False when they do not free enough (nothing is let go then).
+bool make_room(TkPictureCache* cache, int64_t needed) {
+  if (cache->bytes + needed <= TK_IMAGE_BUDGET) return true;
+  if (cache->bytes - bytes_unseen(*cache) + needed > TK_IMAGE_BUDGET) return false;
+  while (cache->bytes + needed > TK_IMAGE_BUDGET) {
+    auto oldest = cache->entries.end();
+    for (auto e = cache->entries.begin(); e != cache->entries.end(); ++e)
+      if (e->picture && e->pass != tk_regen.passes && (oldest == cache->entries.end() || e->pass < oldest->pass))
+        oldest = e;
+    if (oldest == cache->entries.end()) return false;
+    cache->bytes -= oldest->bytes;
+    delete oldest->picture;
+    cache->entries.erase(oldest);
+  }
+  return true;
+}
+
+void note_left_out(TkPictureCache* cache, const TkHandle& definition, int16_t why) {
+  for (const TkPictureNote& n : cache->left_out)
+    if (std::memcmp(&n.definition, &definition, sizeof definition) == 0) return;
+  cache->left_out.push_back({definition, why});
+}
+
+// The application's picture file for a definition, decoded: asked for and decoded at the first
+// pass that draws the image, and kept for the passes after it while the drawing's budget holds
+// it; the file's bytes go once decoded. A picture no view shows is never read.
 Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkImageDefData& def) {
   TkPictureCache* cache = picture_cache(drawing);
   if (!cache) return nullptr;
-  for (const TkPictureCache::Entry& e : cache->entries)
-    if (std::memcmp(&e.definition, &image.definition, sizeof e.definition) == 0) return e.picture;
+  for (auto e = cache->entries.begin(); e != cache->entries.end(); ++e) {
+    if (std::memcmp(&e->definition, &image.definition, sizeof e->definition) != 0) continue;
+    // One left out for the budget is read again once the pictures shown leave it room.
+    const bool retry = e->why == TK_PICTURE_OVER_BUDGET && e->pass != tk_regen.passes &&
+                       cache->bytes - bytes_unseen(*cache) + e->bytes <= TK_IMAGE_BUDGET;
+    if (!retry) {
+      e->pass = tk_regen.passes;
+      return e->picture;
+    }
+    cache->entries.erase(e);
+    break;
+  }
   TkBlob* blob = nullptr;
   tk_display_callbacks->draw_image(&def, &blob, drawing->user_data);
   Picture* pic = nullptr;
+  int16_t why = TK_PICTURE_NOT_GIVEN;
+  int64_t size = 0;
   std::vector<uint8_t> bytes;
-  if (blob && read_picture(blob, &bytes)) {
+  if (blob && !read_picture(blob, &bytes))
+    why = blob_length(blob) > kMaxPictureFile ? TK_PICTURE_TOO_LARGE : TK_PICTURE_UNREADABLE;
+  else if (blob) {
     blob_free(blob);
     blob = nullptr;
+    why = TK_PICTURE_UNREADABLE;
     pic = new (std::nothrow) Picture;
     if (pic) {
       image_read_bmp_header(bytes, &pic->info);
+      // Too large for the program: told as such, not as damaged.
+      const int64_t rows = std::abs(int64_t(pic->info.height));
+      const int64_t row_bytes = pic->info.status == 0 && pic->info.width > 0 ? int64_t(image_row_bytes(pic->info)) : 0;
+      const bool too_large = row_bytes > 0 && rows > TK_IMAGE_MAX_BYTES / row_bytes;
       bool ok = false;
       try {
-        ok = image_decode(bytes, pic->info, &pic->pixels);
+        ok = !too_large && image_decode(bytes, pic->info, &pic->pixels);
       } catch (const std::bad_alloc&) {
         ok = false;
       }
+      if (too_large) why = TK_PICTURE_TOO_LARGE;
       pic->info.height = std::abs(pic->info.height);
       pic->stride = ok ? image_row_bytes(pic->info) : 0;
       pic->bits = pic->info.bit_count == 1;
       pic->mono = pic->info.palette_size == 2;
-      const int64_t size = int64_t(pic->pixels.size());
-      // Past the drawing's budget a picture is not kept: its frame shows where it stands.
-      if (!ok || cache->bytes + size > TK_IMAGE_BUDGET) {
+      size = int64_t(pic->pixels.size());
+      // Past the drawing's budget, with the pictures this pass shows, a picture is not kept:
+      // its frame shows where it stands.
+      if (ok && !make_room(cache, size)) why = TK_PICTURE_OVER_BUDGET;
+      if (!ok || why == TK_PICTURE_OVER_BUDGET) {
         delete pic;
         pic = nullptr;
       } else {
+        why = 0;
         cache->bytes += size;
       }
     }
   }
   blob_free(blob);
-  cache->entries.push_back({image.definition, pic});
+  if (why) note_left_out(cache, image.definition, why);
+  cache->entries.push_back({image.definition, pic, tk_regen.passes, why, size});
   return pic;
 }
 
@@ -379,8 +446,11 @@ const Picture* halved(TkDrawing* drawing, Picture* pic, int times, int* done) {
     if (size_t(i) >= pic->halves.size()) {
       std::unique_ptr<Picture> half = halve(*p);
       TkPictureCache* cache = drawing->pictures;
-      if (!half || !cache || cache->bytes + int64_t(half->pixels.size()) > TK_IMAGE_BUDGET) break;
-      cache->bytes += int64_t(half->pixels.size());
+      if (!half || !cache || !make_room(cache, int64_t(half->pixels.size()))) break;
+      const int64_t size = int64_t(half->pixels.size());
+      cache->bytes += size;
+      for (TkPictureCache::Entry& e : cache->entries)
+        if (e.picture == pic) e.bytes += size;
       pic->halves.push_back(std::move(half));
     }
     p = pic->halves[size_t(i)].get();
@@ -487,27 +557,8 @@ void image_free_pictures(TkPictureCache* cache) {
   delete cache;
 }
 
-int32_t image_read_pictures(TkDrawing* drawing, bool (*stop)()) {
-  const TkDisplayCallbacks* cb = tk_display_callbacks;
-  const uint16_t def_class = drawing ? drawing->class_numbers[TK_CLASS_IMAGEDEF] : 0;
-  if (!def_class || !cb || !cb->draw_image || !cb->draw_pixels || cb->app_image_quad) return 0;
-  std::vector<TkHandle> definitions;
-  for (const TkLink* l = list_first(&drawing->objects); l; l = l->next) {
-    const auto* h = static_cast<const TkObjectHeader*>(tk_link_data(l));
-    if (h->type == def_class) definitions.push_back(h->handle);
-  }
-  int32_t asked = 0;
-  for (const TkHandle& handle : definitions) {
-    if (stop && stop()) break;
-    TkObjectHeader oh;
-    TkObjectData od;
-    if (!tk_object_get(drawing, &handle, &oh, &od) || oh.type != def_class) continue;
-    TkImageInfo image{};
-    image.definition = handle;
-    cached_picture(drawing, image, od.imagedef);
-    ++asked;
-  }
-  return asked;
+std::vector<TkPictureNote> image_pictures_left_out(const TkDrawing* drawing) {
+  return drawing && drawing->pictures ? drawing->pictures->left_out : std::vector<TkPictureNote>();
 }
 
 int64_t image_pictures_bytes(const TkDrawing* drawing) {

@@ -91,15 +91,25 @@ int16_t regen_draw_image(TkDrawing* drawing, const TkImageInfo& image,
 // Draws the IMAGE that the dispatcher holds in the scratch record; 1 drawn, 0 not.
 int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewMatrices matrices);
 
-// The pictures a drawing's IMAGE entities show, each asked of the application and decoded at
-// its first need and kept decoded for the drawing's life (TkDrawing::pictures): the passes of
-// every view draw from them and never decode a picture again.
+// The pictures a drawing's IMAGE entities show, each asked of the application and decoded when a
+// pass first draws it (an image on a frozen or off layer, outside every view, or a definition no
+// image uses is never read) and kept decoded with the drawing (TkDrawing::pictures) while the
+// drawing's budget holds it: a picture a pass needs that does not fit lets go of those the pass
+// has not needed, which are read again at their next need.
 struct TkPictureCache;
 void image_free_pictures(TkPictureCache* cache);
-// Reads and decodes, as an open does before its first pass, the picture of each of the drawing's
-// image definitions not read yet, through the application's picture slot as a pass would ask it
-// (only where the toolkit draws the pixels itself). `stop`, asked before each picture, ends the
-// reading: the pictures left are read at their first need. The number of definitions asked for.
-int32_t image_read_pictures(TkDrawing* drawing, bool (*stop)());
+// Why a picture a pass needed is not drawn (its frame alone shows where it stands).
+enum TkPictureLeftOut : int16_t {
+  TK_PICTURE_NOT_GIVEN = 1,    // the application gave none (its file missing or not read)
+  TK_PICTURE_UNREADABLE = 2,   // its bytes are no picture the display draws, or are damaged
+  TK_PICTURE_TOO_LARGE = 3,    // decoded it would take more than TK_IMAGE_MAX_BYTES
+  TK_PICTURE_OVER_BUDGET = 4,  // with the pictures shown with it, past TK_IMAGE_BUDGET
+};
+struct TkPictureNote {
+  TkHandle definition;
+  int16_t why;  // TkPictureLeftOut
+};
+// The pictures the passes needed and left out, each once, in the order they were first needed.
+std::vector<TkPictureNote> image_pictures_left_out(const TkDrawing* drawing);
 // The bytes the drawing's decoded pictures hold.
 int64_t image_pictures_bytes(const TkDrawing* drawing);

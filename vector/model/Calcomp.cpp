@@ -36,8 +36,9 @@ const int8_t kMoveCounts[12][4][2] = {
 
 class Decoder {
  public:
-  Decoder(const uint8_t* data, size_t size, CalcompOutput& out, CalcompStats* stats)
-      : data_(data), size_(size), out_(out), stats_(stats) {}
+  Decoder(const uint8_t* data, size_t size, CalcompOutput& out, CalcompStats* stats,
+          const CalcompLookFn& look)
+      : data_(data), size_(size), out_(out), stats_(stats), look_(look) {}
 
   CalcompResult Run() {
     pos_ = CalcompFindDataStart(data_, size_);
@@ -52,7 +53,15 @@ class Decoder {
     if (!Read(header, 4, false) || header[0] != 1 || header[1] != 0 || header[2] != 0 ||
         header[3] != 1)
       return kCalcompBadHeader;
+    size_t lookDue = pos_;
     for (;;) {
+      // Each instruction reads a few bytes and draws one line at most: a look every few
+      // kilobytes comes every few thousand lines.
+      if (look_ && pos_ >= lookDue) {
+        lookDue = pos_ + kLookBytes;
+        if (stats_) ++stats_->looks;
+        if (look_(int(uint64_t(pos_) * 100 / size_))) return kCalcompStopped;
+      }
       uint8_t op;
       if (!Read(&op, 1, true)) return kCalcompConverted;
       CalcompResult r = Execute(op);
@@ -200,10 +209,12 @@ class Decoder {
     return kCalcompConverted;
   }
 
+  static constexpr size_t kLookBytes = 4096;
   const uint8_t* data_;
   size_t size_;
   CalcompOutput& out_;
   CalcompStats* stats_;
+  const CalcompLookFn& look_;
   size_t pos_ = 0;
   uint8_t sync_ = 0, bias_ = 0;
   bool afterBreak_ = false;
@@ -225,11 +236,12 @@ size_t CalcompFindDataStart(const uint8_t* data, size_t size) {
 }
 
 CalcompResult DecodeCalcompBytes(const uint8_t* data, size_t size, CalcompOutput& out,
-                                 CalcompStats* stats) {
-  return Decoder(data, size, out, stats).Run();
+                                 CalcompStats* stats, const CalcompLookFn& look) {
+  return Decoder(data, size, out, stats, look).Run();
 }
 
-CalcompResult DecodeCalcompPath(const char* path, CalcompOutput& out, CalcompStats* stats) {
+CalcompResult DecodeCalcompPath(const char* path, CalcompOutput& out, CalcompStats* stats,
+                                const CalcompLookFn& look) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return kCalcompCannotOpen;
   std::vector<uint8_t> bytes;
@@ -249,5 +261,5 @@ CalcompResult DecodeCalcompPath(const char* path, CalcompOutput& out, CalcompSta
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) return kCalcompCannotOpen;
-  return DecodeCalcompBytes(bytes.data(), bytes.size(), out, stats);
+  return DecodeCalcompBytes(bytes.data(), bytes.size(), out, stats, look);
 }

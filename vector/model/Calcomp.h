@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class CalcompOutput {
  public:
@@ -22,7 +23,13 @@ enum CalcompResult : int {
   kCalcompTruncated,    // the stream ends inside an instruction's operands
   kCalcompOutputFailed, // the output refused a line
   kCalcompCannotOpen,
+  kCalcompStopped,      // the look asked the decoding to stop (the user's Esc)
 };
+
+// A look at what the user asks meanwhile, with the share of the stream decoded so far in percent:
+// true stops the decoding. It is asked at every few kilobytes of the stream (each a few thousand
+// lines at most); the caller keeps its own time between the looks it really takes.
+using CalcompLookFn = std::function<bool(int percent)>;
 
 // The byte offset behind the "^^^^END OF FILE" line of the preamble, or 0 when the first line
 // is not "&&&&CALCOMP DEVICE CONTROL" or the end line never comes.
@@ -31,9 +38,12 @@ size_t CalcompFindDataStart(const uint8_t* data, size_t size);
 struct CalcompStats {
   long moves = 0;  // relative moves decoded
   long lines = 0;  // of those, drawn with the pen down
+  long looks = 0;  // times the look was asked
 };
 
 CalcompResult DecodeCalcompBytes(const uint8_t* data, size_t size, CalcompOutput& out,
-                                 CalcompStats* stats = nullptr);
+                                 CalcompStats* stats = nullptr,
+                                 const CalcompLookFn& look = nullptr);
 CalcompResult DecodeCalcompPath(const char* path, CalcompOutput& out,
-                                CalcompStats* stats = nullptr);
+                                CalcompStats* stats = nullptr,
+                                const CalcompLookFn& look = nullptr);

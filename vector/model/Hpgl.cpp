@@ -135,13 +135,16 @@ const HpglCommand* const HpglCommandTable[26] = {
 
 class Converter {
  public:
-  Converter(const uint8_t* data, size_t size, HpglOutput& out, const HpglProgressFn& progress)
-      : data_(data), size_(size), out_(out), progress_(progress) {
+  Converter(const uint8_t* data, size_t size, HpglOutput& out, const HpglProgressFn& progress,
+            const HpglLookFn& look)
+      : data_(data), size_(size), out_(out), progress_(progress), look_(look) {
     allowance_ = HpglDrawingAllowance(size);
     if (progress_ && size_ >= 101) {
       progressStep_ = size_ / 100;
       progressDue_ = progressStep_;
     }
+    if (look_) lookDue_ = kLookBytes;
+    due_ = std::min(progressDue_, lookDue_);
   }
 
   HpglStats stats;
@@ -152,7 +155,7 @@ class Converter {
     ResetDF();
     StartHpglPage(1);
     RunHpglCommands();
-    if (!givenUp) FlushFill();
+    if (!givenUp && !stopped_) FlushFill();
     if (probing_) EndProbe();
   }
 
@@ -187,13 +190,14 @@ class Converter {
   // False, and the conversion ends here, when the output would pass what the plot's size
   // allows; what was drawn before stays.
   bool Spend(size_t cost) {
-    if (cutShort_) return false;
+    if (cutShort_ || stopped_) return false;
     if (cost > allowance_ - spent_ - reserved_) {
       CutShort();
       return false;
     }
     spent_ += cost;
-    return true;
+    LookIfDue();
+    return !stopped_;
   }
   // Room for one more pair of polygon-buffer entries.
   bool SpendBufferPair() {
@@ -218,6 +222,7 @@ class Converter {
 
  public:
   bool WasCutShort() const { return cutShort_; }
+  bool WasStopped() const { return stopped_; }
 
  private:
   size_t allowance_ = 0;
@@ -225,6 +230,35 @@ class Converter {
   size_t reserved_ = 0;  // the cost of the fill held back, spent when it is drawn
   size_t bufferPaid_ = 0;  // the polygon buffer's entries paid for
   bool cutShort_ = false;
+
+  // ---- the caller's look ------------------------------------------------------------------
+  // The bytes of plot read, and of drawing made, between two looks. A wedge of ninety chords
+  // costs about fifteen bytes of plot, and its weighing, read and written, a few microseconds:
+  // a look every 4 KB comes within a few milliseconds; the drawing's bytes bound what one short
+  // instruction makes (a fill of a long polygon buffer, drawn again and again).
+  static constexpr size_t kLookBytes = 4096;
+  static constexpr size_t kLookSpent = size_t(256) << 10;
+  void LookIfDue() {
+    if (look_ && spent_ - spentAtLook_ >= kLookSpent) Look();
+  }
+  void Look() {
+    lookDue_ = pos_ + kLookBytes;
+    spentAtLook_ = spent_;
+    ++stats.looks;
+    if (!stopped_ && look_()) Stop();
+    due_ = stopped_ ? SIZE_MAX : std::min(progressDue_, lookDue_);
+  }
+  // Nothing more is read or drawn: what was drawn stays with the output.
+  void Stop() {
+    stopped_ = true;
+    stats.cutAt = pos_;
+    pos_ = size_;
+    pushback_ = -1;
+    la_ = -1;
+  }
+  size_t lookDue_ = SIZE_MAX;  // no look before this position
+  size_t spentAtLook_ = 0;
+  bool stopped_ = false;
 
   // ---- raw input -------------------------------------------------------------------------
   int Byte() {
@@ -248,10 +282,18 @@ class Converter {
       c = pushback_;
       pushback_ = -1;
     }
-    if (pos_ >= progressDue_) Progress();
+    if (pos_ >= due_) Due();
     return c != 27 ? c : Escape();
   }
 
+  // Progress or a look is due at this position.
+  void Due() {
+    if (pos_ >= progressDue_) Progress();
+    if (pos_ >= lookDue_)
+      Look();
+    else
+      due_ = std::min(progressDue_, lookDue_);
+  }
   // Progress is sent whenever a character is read at a position that is a multiple of a
   // hundredth of the length; below progressDue_ no position is.
   void Progress() {
@@ -299,7 +341,7 @@ class Converter {
 
   __attribute__((always_inline)) int HpglReadChar() {
     int c = la_;
-    if (c != -1 && pushback_ < 0 && pos_ < size_ && pos_ + 1 < progressDue_ &&
+    if (c != -1 && pushback_ < 0 && pos_ < size_ && pos_ + 1 < due_ &&
         data_[pos_] != 27) {
       la_ = data_[pos_++];
       return c;
@@ -1040,7 +1082,7 @@ class Converter {
     polygonMode_ = false;
   }
   void Fill() {
-    if (buffer_.empty() || cutShort_) return;
+    if (buffer_.empty() || cutShort_ || stopped_) return;
     // Every fill of the buffer costs again: FP repeated draws it again each time.
     const size_t cost = kHatchCost + kHatchEdgeCost * (buffer_.size() / 2);
     const uint32_t rgb = Colour();
@@ -1072,6 +1114,7 @@ class Converter {
       }
     }
     FlushFill();
+    if (stopped_) return;
     // A fill held back is paid for when it is drawn; what it will cost is kept free till then.
     if (cost > allowance_ - spent_) {
       CutShort();
@@ -1098,6 +1141,7 @@ class Converter {
     spent_ += reserved_;
     reserved_ = 0;
     out_.AddHatch(pendingFill_.buffer, pendingFill_.layer, pendingFill_.rgb);
+    LookIfDue();
   }
   HpglOutput& Out() {
     FlushFill();
@@ -1439,6 +1483,7 @@ class Converter {
   int pushback_ = -1;
   size_t progressStep_ = 0;
   size_t progressDue_ = SIZE_MAX;  // no progress before this position
+  size_t due_ = SIZE_MAX;  // neither progress nor a look before this position
   int la_ = 0;
   int mnemonic_[2] = {0, 0};
   HpglOutput& out_;
@@ -1454,6 +1499,7 @@ class Converter {
   // The held fill's outline and the next fill's: each made anew in the memory it had.
   HpglRing rings_[2];
   const HpglProgressFn& progress_;
+  const HpglLookFn& look_;
 
   bool penUp_ = true;
   Point64 position_{0, 0};
@@ -1590,7 +1636,8 @@ bool FindPjlJob(const uint8_t* data, size_t size, PjlJob* job) {
 }  // namespace
 
 HpglResult ConvertHpglBytes(const uint8_t* data, size_t size, HpglOutput& out,
-                            const HpglProgressFn& progress, HpglStats* stats) {
+                            const HpglProgressFn& progress, HpglStats* stats,
+                            const HpglLookFn& look) {
   // A job that names its language is taken or refused by that name: a short plot in the wrapper
   // holds more wrapper words than instructions, and a printer job of another language is not a
   // plot however many letter pairs it happens to hold.
@@ -1604,10 +1651,11 @@ HpglResult ConvertHpglBytes(const uint8_t* data, size_t size, HpglOutput& out,
     data += job.begin;
     size = job.end - job.begin;
   }
-  Converter converter(data, size, out, progress);
+  Converter converter(data, size, out, progress, look);
   converter.languageNamed = wrapped && job.language == PjlJob::kHpgl;
   converter.Run();
   if (stats) *stats = converter.stats;
+  if (converter.WasStopped()) return kHpglStopped;
   if (converter.givenUp) return kHpglNotRecognised;
   if (converter.WasCutShort()) return kHpglCutShort;
   if (converter.languageNamed) return kHpglConverted;
@@ -1619,7 +1667,7 @@ HpglResult ConvertHpglBytes(const uint8_t* data, size_t size, HpglOutput& out,
 }
 
 HpglResult ConvertHpglPath(const char* path, HpglOutput& out, const HpglProgressFn& progress,
-                           HpglStats* stats) {
+                           HpglStats* stats, const HpglLookFn& look) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return kHpglCannotOpen;
   std::vector<uint8_t> bytes;
@@ -1637,5 +1685,5 @@ HpglResult ConvertHpglPath(const char* path, HpglOutput& out, const HpglProgress
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) return kHpglCannotOpen;
-  return ConvertHpglBytes(bytes.data(), bytes.size(), out, progress, stats);
+  return ConvertHpglBytes(bytes.data(), bytes.size(), out, progress, stats, look);
 }

@@ -62,6 +62,9 @@ enum HpglResult : int {
   // instruction fills or outlines again everything drawn before it): the conversion stopped there
   // and the output holds what was drawn up to that point; the rest of the file is not read.
   kHpglCutShort = 2,
+  // The look asked the conversion to stop (the user's Esc): the output holds what was drawn up
+  // to there, which is not the plot.
+  kHpglStopped = 3,
   kHpglCannotOpen = 12,
 };
 
@@ -73,8 +76,10 @@ struct HpglStats {
   int64_t tickPlusX = 0, tickMinusX = 0, tickPlusY = 0, tickMinusY = 0;
   long ticks = 0;
   std::array<int64_t, 4> lastTick{};
-  // Where a conversion cut short stopped, in bytes from the start of the plot; 0 when whole.
+  // Where a conversion cut short or stopped ended, in bytes from the start of the plot; 0 when
+  // whole.
   size_t cutAt = 0;
+  long looks = 0;  // times the look was asked
 };
 
 // What a conversion may hand the output for a plot of `size` bytes, in bytes of the drawing it
@@ -87,13 +92,20 @@ size_t HpglDrawingAllowance(size_t size);
 // Progress in percent of the bytes read, about a hundred times for a file of 101 bytes or more.
 using HpglProgressFn = std::function<void(int)>;
 
+// A look at what the user asks meanwhile, by the caller's means: true stops the conversion.
+// It is asked every few kilobytes of the plot read and every few hundred kilobytes of drawing
+// made, so that no stretch of the work between two looks lasts long whatever the plot holds;
+// the caller keeps its own time between the looks it really takes.
+using HpglLookFn = std::function<bool()>;
+
 // Converts the bytes of a plot file. Every conversion starts from the same clean state.
 HpglResult ConvertHpglBytes(const uint8_t* data, size_t size, HpglOutput& out,
                             const HpglProgressFn& progress = nullptr,
-                            HpglStats* stats = nullptr);
+                            HpglStats* stats = nullptr, const HpglLookFn& look = nullptr);
 // The same from a file; kHpglCannotOpen when it cannot be read.
 HpglResult ConvertHpglPath(const char* path, HpglOutput& out,
-                           const HpglProgressFn& progress = nullptr, HpglStats* stats = nullptr);
+                           const HpglProgressFn& progress = nullptr, HpglStats* stats = nullptr,
+                           const HpglLookFn& look = nullptr);
 
 // The mnemonic table: the handler number of a two-letter instruction (first letter upper case,
 // second either case), or -1 when there is none. Exposed so that the table can be checked whole.

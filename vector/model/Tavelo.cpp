@@ -608,7 +608,8 @@ void TaveloHpglOutput::AddHatch(const std::vector<HpglPoint>& buffer, uint64_t l
   CTLHatch(m_drawing, buffer, &h, rgb);
 }
 
-TkDrawing* ConvertHpglFile(const char* path, const HpglProgressFn& progress, int* status) {
+TkDrawing* ConvertHpglFile(const char* path, const HpglProgressFn& progress, int* status,
+                           const HpglLookFn& look) {
   FILE* f = std::fopen(path, "rb");
   if (!f) {
     if (status) *status = 12;
@@ -621,8 +622,9 @@ TkDrawing* ConvertHpglFile(const char* path, const HpglProgressFn& progress, int
   if (!drawing.Drawing()) return nullptr;
   TaveloHpglOutput out(&drawing);
   HpglStats stats;
-  HpglResult r = ConvertHpglPath(path, out, progress, &stats);
+  HpglResult r = ConvertHpglPath(path, out, progress, &stats, look);
   if (r == kHpglCannotOpen && status) *status = 12;
+  if (r == kHpglStopped && status) *status = kHpglStopped;
   if (r == kHpglCutShort) {
     // The drawing keeps what the plot drew up to there; the vector drawing object made from it
     // tells the user how much of the file that was.

@@ -220,5 +220,7 @@ class TaveloHpglOutput : public HpglOutput {
 // Converts a plot file into a new toolkit drawing: null when the file does not open (status
 // 12) or holds no HP-GL instruction, or when the toolkit is not started. A plot cut short
 // (kHpglCutShort, also the status) gives the drawing of what was converted, and the load report
-// that the next vector drawing object takes says how much of the file that was.
-TkDrawing* ConvertHpglFile(const char* path, const HpglProgressFn& progress, int* status);
+// that the next vector drawing object takes says how much of the file that was. A conversion
+// the look stopped (kHpglStopped, also the status) gives null: what it drew is not the plot.
+TkDrawing* ConvertHpglFile(const char* path, const HpglProgressFn& progress, int* status,
+                           const HpglLookFn& look = nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "VLRDoc.h"
 #include "tests/app/win32/DocAppFixture.h"
 #include "toolkit/core/state.h"
+#include "toolkit/display/regen.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -192,6 +194,150 @@ TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
   CDocument* doc = app->OpenDocumentFile(path.c_str());
   ASSERT_NE(doc, nullptr);
   EXPECT_TRUE(static_cast<CVLRDoc*>(doc)->IsVector());
+  EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty());
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(path.c_str());
+}
+
+// An HP-GL plot of concentric filled wedges, each larger than the one before: each is weighed
+// against the one before it and covers it, so that the conversion reads and weighs the whole
+// file (about 1.5 MB) for the one wedge it keeps.
+std::string WriteWedgesPlot(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return "";
+  fputs("IN;SP1;PA200000,200000;", f);
+  for (int i = 0; i < 100000; ++i) fprintf(f, "WG%d,0,360;", 10 + i);
+  fputs("\n", f);
+  const bool ok = ferror(f) == 0;
+  fclose(f);
+  return ok ? path : "";
+}
+
+// What the conversion of a plot shows and answers while it runs: the bar's positions painted,
+// and the requests another thread sends the main window, answered while the bar stood between
+// its ends. Once the bar has moved and a request was answered, that thread presses Esc, as the
+// user would (the bar's position then is kept).
+struct ConversionWatch {
+  std::vector<int> painted;
+  int answeredDuring = 0;
+  int escAt = -1;
+  HWND frame = nullptr, bar = nullptr;
+  WNDPROC frameProc = nullptr;
+  bool wantEsc = true;
+  volatile LONG pressEsc = 0;
+} g_conversion;
+constexpr WPARAM kRequestMark = 0x5A17;
+
+int BarPosition() { return int(CallWindowProcA(g_progressProc, g_conversion.bar, PBM_GETPOS, 0, 0)); }
+
+void PostEscOnceTheConversionShows() {
+  ConversionWatch& w = g_conversion;
+  if (!w.wantEsc || w.escAt >= 0 || w.answeredDuring == 0) return;
+  std::set<int> moving;
+  for (int p : w.painted)
+    if (p > 0 && p < 100) moving.insert(p);
+  const int now = BarPosition();
+  if (moving.size() < 2 || now <= 0 || now > 50) return;
+  w.escAt = now;
+  InterlockedExchange(&w.pressEsc, 1);
+}
+
+LRESULT CALLBACK WatchingProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    g_conversion.painted.push_back(int(CallWindowProcA(g_progressProc, hwnd, PBM_GETPOS, 0, 0)));
+    PostEscOnceTheConversionShows();
+  }
+  return CallWindowProcA(g_progressProc, hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK WatchingFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NULL && wParam == kRequestMark) {
+    const int pos = BarPosition();
+    if (pos > 0 && pos < 100) ++g_conversion.answeredDuring;
+    PostEscOnceTheConversionShows();
+    return 0;
+  }
+  return CallWindowProcA(g_conversion.frameProc, hwnd, msg, wParam, lParam);
+}
+
+// Another program's requests to the main window, every few milliseconds until told to stop.
+struct Requester {
+  HWND window;
+  volatile LONG stop = 0;
+  static DWORD WINAPI Run(LPVOID self) {
+    auto* r = static_cast<Requester*>(self);
+    bool pressed = false;
+    while (!InterlockedCompareExchange(&r->stop, 0, 0)) {
+      DWORD_PTR result;
+      // Once Esc is pressed the requests stop: what follows is the stop's alone.
+      if (!pressed) SendMessageTimeoutA(r->window, WM_NULL, kRequestMark, 0, SMTO_NORMAL, 600000, &result);
+      if (!pressed && InterlockedExchange(&g_conversion.pressEsc, 0)) {
+        PostMessageA(r->window, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        pressed = true;
+      }
+      Sleep(5);
+    }
+    return 0;
+  }
+};
+
+// The conversion of an HP-GL plot answers while it runs, as a drawing's open does: its progress
+// moves on the bar, another program's requests are answered, and Esc stops it before its end (the
+// bar never came near its end and no pass drew anything): no document and no window stay and
+// nothing is said. The same plot then opens whole.
+TEST(OpenProgress, EscStopsTheConversionOfAPlot) {
+  const std::string path = WriteWedgesPlot(vvtest::TempDir() + "vv_wedges_stopped.plt");
+  ASSERT_FALSE(path.empty());
+  vvtest::MessageBoxes::Install();
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
+  ASSERT_TRUE(app->InitInstance());
+  vvtest::Pump(30);
+  auto* frame = static_cast<CMainFrame*>(app->m_pMainWnd);
+  ConversionWatch& w = g_conversion;
+  w.frame = frame->m_hWnd;
+  w.bar = frame->m_wndProgress.m_hWnd;
+  ASSERT_NE(w.bar, nullptr);
+  g_progressProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(w.bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchingProgressProc)));
+  w.frameProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(w.frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchingFrameProc)));
+  Requester requester{w.frame};
+  HANDLE thread = CreateThread(nullptr, 0, &Requester::Run, &requester, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+
+  tk_regen.entities_done = -1;  // a pass counts the entities it reads
+  CDocument* doc = app->OpenDocumentFile(path.c_str());
+  const std::vector<int> painted = w.painted;
+  const int answered = w.answeredDuring;
+  const int passEntities = tk_regen.entities_done;
+  EXPECT_EQ(doc, nullptr);
+  EXPECT_GE(answered, 1) << "no request was answered while the bar moved";
+  ASSERT_GE(w.escAt, 1) << "the bar was painted at " << painted.size() << " positions";
+  EXPECT_EQ(passEntities, -1) << "the plot became a drawing: the Esc came after its conversion";
+  EXPECT_LT(*std::max_element(painted.begin(), painted.end()), 90)
+      << "the conversion ran on to its end after the Esc at " << w.escAt << "%";
+  EXPECT_EQ(DocumentCount(app), 0);
+  EXPECT_EQ(GetWindow(frame->m_hWndMDIClient, GW_CHILD), nullptr);
+  EXPECT_FALSE(IsWindowVisible(w.bar));
+  MSG key;
+  EXPECT_FALSE(PeekMessageA(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) << "the Esc was left behind";
+  EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty()) << vvtest::MessageBoxes::Get().texts.front();
+
+  // Without an Esc the plot opens as its drawing.
+  w.wantEsc = false;
+  doc = app->OpenDocumentFile(path.c_str());
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(static_cast<CVLRDoc*>(doc)->IsVector());
+
+  InterlockedExchange(&requester.stop, 1);
+  // The requester's last request is answered by the loop below, not by an open.
+  for (DWORD waited = 0; WaitForSingleObject(thread, 10) == WAIT_TIMEOUT && waited < 600000; waited += 10)
+    vvtest::Pump(1);
+  CloseHandle(thread);
+  SetWindowLongPtrA(w.bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_progressProc));
+  SetWindowLongPtrA(w.frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.frameProc));
   EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty());
   vvtest::DestroyTestDocApp(app);
   DeleteFileA(path.c_str());

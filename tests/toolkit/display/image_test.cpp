@@ -215,11 +215,13 @@ class ImageTest : public DisplayTest {
       tk_data_put(&data, 144, b);
     }
     put(112, definition);
+    if (!tk_handle_is_null(&image_layer)) h.layer = image_layer;
     add(list);
     last_image = h.handle;
   }
   void remove_image() { ASSERT_EQ(tk_delete_entity(d, model(), &last_image, 1), 1); }
   TkHandle last_image{};
+  TkHandle image_layer{};  // the layer of the images added next; none: layer "0"
   int next_definition = 0;
 };
 
@@ -591,38 +593,92 @@ TEST_F(ImageTest, PicturesSmallerThanTheDevicesPixelsAreHalved) {
     }
 }
 
-// An open reads every definition's picture before its first pass; the passes then ask the
-// application for none. A stop asked for ends the reading, and what is left is read at its
-// first need.
-bool g_stop_reading = false;
-TEST_F(ImageTest, AnOpenReadsThePicturesAheadOfItsPasses) {
-  g_files["a.bmp"] = bmp(4, 3, 24, {}, [](int x, int y) { return uint32_t(x + y); });
-  g_files["b.bmp"] = bmp(4, 3, 24, {}, [](int x, int y) { return uint32_t(x * y); });
+// A picture is read when a pass first shows its image, never ahead of it: an image on a frozen
+// or an off layer, and a definition no image uses, are not read (not at the open either, which
+// reads nothing of its own); thawed, the image is read by the next pass. A picture a pass needed
+// and could not show is noted once, with why: its file missing, its bytes no picture, or larger
+// than the program holds (a header stating 100,000 x 100,000 pixels of 24 bits over a few bytes).
+TEST_F(ImageTest, PicturesAreReadWhenAPassShowsThemAndThoseLeftOutAreNoted) {
+  const auto layer = [&](const char* name) {
+    TkLayerRecord l;
+    tk_init_layer_record(d, &l);
+    std::strcpy(l.name, name);
+    EXPECT_EQ(tk_next_handle(d, nullptr, 0, &l.handle), 1);
+    EXPECT_EQ(tk_layer_add(d, &l), 1);
+    return l.handle;
+  };
+  const TkHandle frozen = layer("FROZEN"), off = layer("OFF"), shown = layer("SHOWN");
+  ASSERT_EQ(tk_layer_set_state(d, &frozen, 1, 1, 0, 0), 1);
+  ASSERT_EQ(tk_layer_set_state(d, &off, 0, 0, 0, 0), 1);
+  std::vector<uint8_t> huge = bmp(4, 3, 24, {}, [](int, int) { return 0u; });
+  for (int i = 0; i < 4; ++i) {
+    huge[18 + i] = uint8_t(100000 >> (8 * i));
+    huge[22 + i] = uint8_t(100000 >> (8 * i));
+  }
+  g_files["visible.bmp"] = bmp(4, 3, 24, {}, [](int x, int y) { return uint32_t(x + 10 * y + 1); });
+  g_files["frozen.bmp"] = bmp(4, 3, 24, {}, [](int, int) { return 7u; });
+  g_files["off.bmp"] = bmp(4, 3, 24, {}, [](int, int) { return 8u; });
+  g_files["unused.bmp"] = bmp(4, 3, 24, {}, [](int, int) { return 9u; });
+  g_files["huge.bmp"] = huge;
+  g_files["damaged.bmp"] = {'B', 'M', 1, 2, 3};
   const struct {
-    bool stop;
-    int asked;
-    int pass_loads;
-  } cases[] = {{false, 2, 0}, {true, 0, 2}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.stop);
-    if (d->pictures) image_free_pictures(d->pictures);
-    d->pictures = nullptr;
-    g_loads.clear();
-    add_image(add_definition("a.bmp", 4, 3), 4, 3, 0, 0);
-    const TkHandle first = last_image;
-    add_image(add_definition("b.bmp", 4, 3), 4, 3, 20, 0);
-    g_stop_reading = c.stop;
-    EXPECT_EQ(image_read_pictures(d, [] { return g_stop_reading; }), c.asked);
-    EXPECT_EQ(g_loads["a.bmp"] + g_loads["b.bmp"], c.asked);
-    g_loads.clear();
+    const char* file;
+    TkHandle layer;
+    bool placed;      // an IMAGE uses the definition
+    int reads;        // the picture slot's calls over the passes
+    int16_t why;      // noted as left out, else 0
+  } images[] = {
+      {"visible.bmp", shown, true, 1, 0},
+      {"frozen.bmp", frozen, true, 0, 0},
+      {"off.bmp", off, true, 0, 0},
+      {"unused.bmp", shown, false, 0, 0},
+      {"missing.bmp", shown, true, 1, TK_PICTURE_NOT_GIVEN},
+      {"huge.bmp", shown, true, 1, TK_PICTURE_TOO_LARGE},
+      {"damaged.bmp", shown, true, 1, TK_PICTURE_UNREADABLE},
+  };
+  std::map<std::string, TkHandle> definitions;
+  double x = 0;
+  for (const auto& image : images) {
+    definitions[image.file] = add_definition(image.file, 4, 3);
+    if (!image.placed) continue;
+    image_layer = image.layer;
+    add_image(definitions[image.file], 4, 3, x, 0);
+    x += 20;
+  }
+  image_layer = TkHandle{};
+  set_view(70, 3, 160);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
     g_pixels.clear();
     ASSERT_EQ(regen(), 1);
-    EXPECT_EQ(g_loads["a.bmp"] + g_loads["b.bmp"], c.pass_loads);
-    EXPECT_EQ(g_pixels.size(), 12u);
-    remove_image();
-    last_image = first;
-    remove_image();
+    // The visible picture's twelve pixels and nothing else.
+    ASSERT_EQ(g_pixels.size(), 12u);
+    EXPECT_EQ(pixel_at(2, 3), uint32_t(3 + 20 + 1));
   }
+  std::map<std::string, int> reads, expected;
+  for (const auto& image : images)
+    if (image.reads) expected[image.file] = image.reads;
+  for (const auto& load : g_loads) reads[load.first] = load.second;
+  EXPECT_EQ(reads, expected);
+  std::vector<std::pair<std::string, int16_t>> noted, told;
+  for (const auto& image : images)
+    if (image.why) told.emplace_back(image.file, image.why);
+  for (const TkPictureNote& n : image_pictures_left_out(d))
+    for (const auto& def : definitions)
+      if (std::memcmp(&def.second, &n.definition, sizeof n.definition) == 0) noted.emplace_back(def.first, n.why);
+  EXPECT_EQ(noted, told);
+  EXPECT_EQ(image_pictures_bytes(d), 4 * 3 * 3);
+
+  // Thawed, the frozen layer's image is read by the next pass, once.
+  ASSERT_EQ(tk_layer_set_state(d, &frozen, 1, 0, 0, 0), 1);
+  g_loads.clear();
+  g_spans.clear();
+  ASSERT_EQ(regen(), 1);
+  EXPECT_EQ(g_loads, (std::map<std::string, int>{{"frozen.bmp", 1}}));
+  int32_t sent = 0;
+  for (const Span& span : g_spans) sent += span.count;
+  EXPECT_EQ(sent, 2 * 12) << "the pixels of both images";
+  EXPECT_EQ(image_pictures_left_out(d).size(), told.size()) << "each noted once";
 }
 
 // A bitonal sheet of more than 64 million pixels (9,000 x 8,000, 9 MB at a bit a pixel) is
