@@ -2149,14 +2149,22 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           key.inside_paper = r.inside_paper;
           return key;
         };
-        // Walks the cell (row, col) as the exact road walks it, its output hushed, and joins what
-        // its lines reach to the pass's extents; what they reach is also put in `out` (lowest x
-        // and y, highest x and y: nothing when the lowest is above the highest). False when the
-        // walk could not be had or was cut short.
-        auto walk_for_extents = [&](int32_t row, int32_t col, double out[4]) {
+        std::array<double, 4> reach{};
+        int reach_known = 0;  // 1 found, -1 not to be had: the measure's box stands for it
+        auto find_reach = [&]() {
+          reach_known = -1;
+          if (!origin_device_known) return;
+          DrawingMeasures& measures = measures_of(drawing);
+          const StampKey key = stamp_key(origin_device);
+          auto found = measures.reaches.find(key);
+          if (found != measures.reaches.end()) {
+            reach = found->second;
+            reach_known = 1;
+            return;
+          }
           double m[16];
           TkDisplayState* host = r.host;
-          if (!host || !place_cell(row, col, m)) return false;
+          if (!host || measures.reaches.size() >= kReachesKept || !place_cell(0, 0, m)) return;
           TkDisplayCallbacks* hushed = tk_display_callbacks;
           // The cell's extents are found apart from the pass's, then joined to them.
           struct Apart {
@@ -2174,6 +2182,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                 for (int k = 0; k < 4; ++k) regen_widen_extents(cell[k & 1 ? 2 : 0], cell[k & 2 ? 3 : 1]);
             }
           };
+          double cell[4];
           bool walked = false;
           {
             Apart apart(host);
@@ -2205,61 +2214,19 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             entity_list_rewind(blist);
             walked = regen_entity(drawing, blist, m, colour, inherited, lineweight, int16_t(depth + 1),
                                   xref_depth, r.freeze_mask) != 0;
-            std::memcpy(out, host->drawn, 4 * sizeof(double));
+            std::memcpy(cell, host->drawn, sizeof cell);
           }
           // A walk cut short (a stop, a record that failed) found no whole cell.
-          return walked && regen_continue;
-        };
-        std::array<double, 4> reach{};
-        int reach_known = 0;  // 1 found, -1 not to be had: the measure's box stands for it
-        auto find_reach = [&]() {
-          reach_known = -1;
-          if (!origin_device_known) return;
-          DrawingMeasures& measures = measures_of(drawing);
-          const StampKey key = stamp_key(origin_device);
-          auto found = measures.reaches.find(key);
-          if (found != measures.reaches.end()) {
-            reach = found->second;
-            reach_known = 1;
-            return;
-          }
-          if (measures.reaches.size() >= kReachesKept) return;
-          double cell[4];
-          if (!walk_for_extents(0, 0, cell)) return;
+          if (!walked || !regen_continue) return;
           // A cell that draws nothing reaches nowhere: its extents stay as they were.
           for (int k = 0; k < 4; ++k) reach[size_t(k)] = cell[k] - origin_device[12 + (k & 1)];
           measures.reaches[key] = reach;
           reach_known = 1;
         };
-        // Whether every row's cells all stand at a place (-1 not yet known): the cells' places then
-        // form a whole lattice, whose cells reach furthest on each axis at one of its corners.
-        int whole_lattice = -1;
         // Widens the extents by the cells lo and hi of a row (where they have a place on the
         // device), nothing drawn. The cells of a row are one block moved along a line, so on each
-        // axis the row reaches furthest at one of its ends; and the rows of a whole lattice reach
-        // furthest at its first or last row. The corner cells of a whole lattice are walked
-        // themselves: a reach found at one cell and added to another's place rounds otherwise
-        // than that cell's own lines, and extents a rounding apart from the exact road's fit a
-        // view a rounding apart, which draws lines that end on a unit's edge a unit off. Rows
-        // that are not whole take the reach.
+        // axis the row reaches furthest at one of its ends.
         auto widen_by_cells = [&](int32_t row, int32_t lo, int32_t hi) {
-          if (whole_lattice < 0) {
-            int32_t a = 0, b = 0, c = 0, d = 0;
-            const int32_t last = placed_cols - 1;
-            whole_lattice = row_span(0, &a, &b) && a == 0 && b == last && row_span(placed_rows - 1, &c, &d) &&
-                            c == 0 && d == last;
-          }
-          const bool whole = whole_lattice == 1 && lo == 0 && hi == placed_cols - 1;
-          if (whole && row != 0 && row != placed_rows - 1) return;
-          if (whole) {
-            bool walked = true;
-            double cell[4];
-            for (int32_t col : {lo, hi}) {
-              walked = walked && walk_for_extents(row, col, cell);
-              if (lo == hi) break;
-            }
-            if (walked || !regen_continue) return;
-          }
           if (!reach_known) find_reach();
           struct Use {
             uint8_t saved = tk_regen.segment_use;

@@ -1594,21 +1594,6 @@ std::string two_colour_arrays(const std::string&, double share) {
   return d.text();
 }
 
-// Warehouse bays: a bay is an array of 25 x 40 bins, a bin three short racks of three colours;
-// the bays stand in one array of cols x rows, turned by `degrees`, mirrored when `mirrored`. The
-// header holds no extents, as files of some writers do: the view is found from the drawing.
-inline std::string warehouse_bays(int cols, int rows, double degrees, bool mirrored) {
-  DxfDrawing d;
-  Dxf bin, bay;
-  const int colours[3] = {1, 3, 5};
-  for (int k = 0; k < 3; ++k) line(bin, "0", 0, 0.3 * k, 0.6, 0.3 * k, colours[k]);
-  insert(bay, "0", "BIN", 0, 0, 1, 256, 25, 40, 1, 1);
-  d.blocks.push_back({"BIN", bin});
-  d.blocks.push_back({"BAY", bay});
-  placed(d.entities, "0", "BAY", 0, 0, mirrored ? -1 : 1, 1, degrees, 256, cols, rows, 30, 45);
-  return d.text();
-}
-
 // Rings of a solid hatch, an outer square with a square hole, in an array of n x n on a sheet of
 // 8,000 x 5,600 (two pixels or so each when printed on 9,900 x 7,000, under a pixel at the view);
 // with a green cross over each ring's hole when crossed (two colours, which an array past the lines

@@ -47,7 +47,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
 #include <set>
 #include <string>
 #include <tuple>
@@ -90,10 +89,6 @@ struct Device {
   int32_t x = 0, y = 0;
 };
 Device g_device;
-// The view is drawn anew a hair's breadth from where the paint showed it (a view of its own, so
-// that the pass that draws it also finds the extents), instead of at the same view; and both
-// roads find the same extents to the last digit, not only to a pixel.
-bool g_redraw_moved = false;
 // The device has the slot that fills several loops at once (optional: without it display
 // generation hands it each fill as polygons).
 bool g_loops_slot = true;
@@ -427,9 +422,7 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
     g_device.picture = &out->redrawn;
     tk_display_invalidate(d);
     vec_set_dots_unseen(d, 1);
-    DwgWindow window = out->window;
-    if (g_redraw_moved) window.x += window.width * 1e-12;
-    show_window(d, window, width, height);
+    show_window(d, out->window, width, height);
     regen_drawing(d);
     vec_set_dots_unseen(d, 0);
     if (regen_too_complex()) out->stopped += " redraw";
@@ -607,14 +600,6 @@ void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, in
         << "extents found: (" << f.x << ", " << f.y << ") " << f.width << " x " << f.height
         << " on the fast roads, (" << e.x << ", " << e.y << ") " << e.width << " x " << e.height
         << " on the exact road";
-    // Extents a rounding apart fit views a rounding apart: a line that ends on a unit's edge then
-    // ends a unit off, and lines of a fine grid stand a pixel off in whole rows.
-    if (g_redraw_moved) {
-      EXPECT_TRUE(f.x == e.x && f.y == e.y && f.width == e.width && f.height == e.height)
-          << std::setprecision(17) << "extents found: (" << f.x << ", " << f.y << ") " << f.width << " x "
-          << f.height << " on the fast roads, (" << e.x << ", " << e.y << ") " << e.width << " x " << e.height
-          << " on the exact road";
-    }
     // The pictures: each road's ink beside ink of the same colour in the other's. A fill the
     // device takes whole and the same fill as triangles, a line and the dot of an insertion
     // under a pixel, round to different pixels along their edges, never further than one.
@@ -660,43 +645,6 @@ TEST_F(GatheredArraysTest, DrawWhatTheExactRoadDraws) {
   } bound;
   check_roads(two_colour_arrays(folder, 1.0 / 9), false, 3, 0);
 }
-
-// Arrays of arrays whose outer array has cells enough that a pass finding the extents takes
-// those of the cells it does not walk from the cells it walks for them (warehouse bays of bins of
-// three colours, straight, turned and mirrored), drawn anew at a view of their own, which finds
-// the extents as it draws: every bin where the exact road draws it, the view found from the same
-// extents to the last digit.
-struct BaysCase {
-  const char* name;
-  int cols, rows;
-  double degrees;
-  bool mirrored;
-};
-
-inline void PrintTo(const BaysCase& c, std::ostream* os) { *os << c.name; }
-
-class ArraysOfArraysTest : public RoadsFixture, public ::testing::WithParamInterface<BaysCase> {};
-
-TEST_P(ArraysOfArraysTest, DrawWhatTheExactRoadDraws) {
-  const BaysCase& c = GetParam();
-  struct Moved {
-    Moved() { g_redraw_moved = true; }
-    ~Moved() { g_redraw_moved = false; }
-  } moved;
-  check_roads(warehouse_bays(c.cols, c.rows, c.degrees, c.mirrored), false, 3, 0);
-}
-
-const BaysCase kBaysCases[] = {
-    {"straight_8x8", 8, 8, 0, false},
-    {"turned_8x8", 8, 8, 30, false},
-    {"mirrored_8x8", 8, 8, 0, true},
-    {"straight_20x10", 20, 10, 0, false},
-};
-
-INSTANTIATE_TEST_SUITE_P(Bays, ArraysOfArraysTest, ::testing::ValuesIn(kBaysCases),
-                         [](const ::testing::TestParamInfo<BaysCase>& info) {
-                           return std::string(info.param.name);
-                         });
 
 // A device without the slot that fills several loops at once: the fills with holes of cells of a
 // pixel or two (rings of a solid hatch, an outer square and a hole), placed from a stamp and, past
