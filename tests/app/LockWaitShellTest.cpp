@@ -150,7 +150,7 @@ TEST_F(LockWaitShellTest, AStartThatWaitsShowsItsWindowAndTheWait) {
   }, 60000);
   ASSERT_EQ(box, nullptr) << "a box came before the window: " << vvdrive::MessageText(box);
   ASSERT_NE(main, nullptr) << "no window";
-  ASSERT_TRUE(program_.WaitMain());
+  ASSERT_NE(program_.WaitMainShown(), nullptr);
   SeenAndStopped("start");
   EXPECT_TRUE(vvdrive::WaitUntil([this] { return program_.ChildFrameCount() == 1; })) << "the sheet did not open";
 }

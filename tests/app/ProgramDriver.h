@@ -206,9 +206,11 @@ class Program {
     if (main_) Settle(main_);
     return main_ != nullptr;
   }
-  // The main window once it shows, the files of the command line still opening or not.
+  // The main window once it shows and takes messages, the files of the command line still
+  // opening or not (a wait for the annotation index, a long open).
   HWND WaitMainShown(DWORD ms = 60000) {
     main_ = WaitWindow(process_.dwProcessId, "", true, ms);
+    if (main_) Settle(main_);
     return main_;
   }
   // The files of the command line are still opening.

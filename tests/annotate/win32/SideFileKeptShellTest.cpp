@@ -785,7 +785,7 @@ TEST_F(SideFileKeptShellTest, TwoCopiesEnteringANewSheetApartKeepOneSideFile) {
     HANDLE held = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(program_.Start(drawing + ";/T", false));
-    ASSERT_TRUE(program_.WaitMain());
+    ASSERT_NE(program_.WaitMainShown(), nullptr);
     HWND status = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), 0x8051);
     EXPECT_TRUE(vvdrive::WaitUntil([&] { return vvdrive::Text(status).find(lock) != std::string::npos; }, 9000))
         << "the open does not wait: " << vvdrive::Text(status);
