@@ -170,6 +170,9 @@ TEST(NestedBlocksShell, ShellRequestsAreAnsweredWhileADrawingOpensOrDraws) {
   EXPECT_EQ(program.Dialog("", 1000), nullptr);
   EXPECT_TRUE(program.Running());
   EXPECT_TRUE(program.Close());
+  // The program keeps the black-and-white setting in its profile at its end: later tests of this
+  // prefix draw in colour.
+  WritePrivateProfileStringA("Config", "BWDWG", "0", vvapptest::ProfilePath("Vellview").c_str());
   for (const std::string& f : {nest, small, other, slow}) DeleteFileA(f.c_str());
   RemoveDirectoryA(folder.c_str());
 }

@@ -427,10 +427,12 @@ TEST_F(DwgDocumentTest, RefusedDrawingShowsTheToolkitsErrorAndTheProgramGoesOn) 
         << TextOfBox(box);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return g_dde.executeAcks > before; }, 60000));
+    // The request is answered at its open's first look at the queue: the refused document goes
+    // once the box is answered.
+    EXPECT_TRUE(WaitFor([&] { return Documents(frame).empty(); }, 60000));
     // One message: the quick viewer's does not follow.
     Sleep(500);
     EXPECT_EQ(MessageBoxOf(program.Pid()), nullptr);
-    EXPECT_TRUE(Documents(frame).empty());
   }
   // Still serving: a drawing opens after the refused ones.
   const std::vector<std::string> drawings = Drawings();
