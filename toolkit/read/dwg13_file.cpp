@@ -712,8 +712,6 @@ bool dwg13_window_check_holds(const TkBitReader* r, const uint8_t* head, size_t 
   return crc == (r->window[size] | r->window[size + 1] << 8);
 }
 
-void dwg13_note_section_check(TkDrawing* d) { tk_note(d, TK_NOTE_SECTION_CHECK); }
-
 namespace {
 
 // Whether the writer keeps the objects' check values, judged once from every object the map
@@ -942,6 +940,24 @@ int16_t read_control_counts(TkDrawing* d, Dwg13File* f) {
 
 }  // namespace
 
+void dwg13_section_check_failed(TkDrawing* d, uint8_t section) {
+  Dwg13File* f = dwg13_file(d);
+  if (!f) return;
+  f->sections_failed |= section;
+  if (f->map) dwg13_judge_sections(d);
+}
+
+void dwg13_judge_sections(TkDrawing* d) {
+  Dwg13File* f = dwg13_file(d);
+  if (!f || !f->map) return;
+  const uint8_t unjudged = uint8_t(f->sections_failed & ~f->sections_told);
+  if (!unjudged) return;
+  f->sections_told |= unjudged;
+  if (!checks_kept(d, f)) return;
+  for (uint8_t bit : {DWG13_SECTION_HEADER, DWG13_SECTION_CLASSES})
+    if (unjudged & bit) tk_note(d, TK_NOTE_SECTION_CHECK);
+}
+
 int16_t dwg_open_check(TkDrawing* d) {
   if (!d || !d->file || !d->header) return tk_fail(TK_ERR_READ_HEADER);
   header_set_defaults(d->header);
@@ -980,6 +996,7 @@ int16_t dwg_open_check(TkDrawing* d) {
   if (v >= TK_VERSION_AC1014) read_measurement(d, f, d->header);
   if (!read_preview(d, f)) return 0;
   if (!dwg_objmap_load(d)) return 0;
+  dwg13_judge_sections(d);
   if (!read_control_counts(d, f)) return 0;
   d->record_counts[TK_COUNT_LTYPE] += 2;
   f->after_header_position = file_tell(d->file);

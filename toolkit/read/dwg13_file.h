@@ -151,6 +151,17 @@ struct Dwg13File {
   // a wrong value in every object) has its objects read as they stand, none counted for it.
   uint8_t checks_judged;
   uint8_t checks_kept;
+  // The framed sections (DWG13_SECTION_*) whose check value failed: `sections_failed` those
+  // met, `sections_told` those judged and counted. The header variables are read before the
+  // map, so their verdict waits for it.
+  uint8_t sections_failed;
+  uint8_t sections_told;
+};
+
+// The framed sections whose check value is looked at.
+enum : uint8_t {
+  DWG13_SECTION_HEADER = 1,
+  DWG13_SECTION_CLASSES = 2,
 };
 
 // Whether the check value after a section or an object held in the bit reader's window holds:
@@ -159,8 +170,14 @@ struct Dwg13File {
 // the window does not hold the whole of it (a large object read in pages), which is not looked at.
 bool dwg13_window_check_holds(const TkBitReader* r, const uint8_t* head, size_t head_size,
                               uint32_t size);
-// Counts a section whose check value failed in the drawing's load note.
-void dwg13_note_section_check(TkDrawing* drawing);
+// A framed section (DWG13_SECTION_*) whose check value failed. It is judged as the objects
+// are, one record among them: where the writer keeps the objects' values it was damaged and the
+// load note counts it, once however often it is read; where the writer stored none (its
+// objects' values mostly fail) it is read as it stands and not counted. Until the map is read
+// the verdict waits (dwg13_judge_sections).
+void dwg13_section_check_failed(TkDrawing* drawing, uint8_t section);
+// Judges the sections whose check value failed before the map was read.
+void dwg13_judge_sections(TkDrawing* drawing);
 
 // A fresh state for the drawing over its open file, replacing any state a reader left; null
 // when memory runs out. The open makes one; tests of the object readers make their own.

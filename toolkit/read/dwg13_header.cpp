@@ -195,7 +195,7 @@ int16_t dwg_read_header_vars(TkDrawing* d, TkHeader* header) {
   const uint8_t head[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16),
                            uint8_t(uint32_t(size) >> 24)};
   if (!dwg13_window_check_holds(f->bits, head, sizeof head, uint32_t(size)))
-    dwg13_note_section_check(d);
+    dwg13_section_check_failed(d, DWG13_SECTION_HEADER);
   auto* scratch = static_cast<char*>(mem_alloc(kTextScratch));
   if (!scratch) return tk_fail_alloc(TK_ERR_READ_BUFFER);
   if (d->version >= TK_VERSION_AC1015)

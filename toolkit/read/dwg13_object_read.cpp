@@ -331,7 +331,7 @@ int16_t dwg_seek_classes(TkDrawing* d) {
   const bool holds = first == end - data_start
                          ? dwg13_window_check_holds(r, word, sizeof word, size)
                          : long_section_check_holds(d->file, word, sizeof word, data_start, size);
-  if (!holds) dwg13_note_section_check(d);
+  if (!holds) dwg13_section_check_failed(d, DWG13_SECTION_CLASSES);
   return 1;
 }
 

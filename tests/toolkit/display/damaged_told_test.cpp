@@ -4,18 +4,15 @@
 // load note (or, for what a pass leaves out, in the pass's count), and where the data are
 // still there, draw all that the sound drawing draws.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/read/dwg_old_support.h"
+#include "tests/toolkit/read/dwg_values_support.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
@@ -27,6 +24,8 @@
 #include "toolkit/write/save.h"
 
 namespace {
+
+using namespace dwg_values_test;
 
 uint64_t g_lines = 0;
 uint64_t g_trace = 0;  // every point the device got, in order
@@ -456,16 +455,9 @@ std::vector<uint8_t> written_dwg(int16_t version) {
   TkDrawing* d = dxf_test::open_text(x.out);
   EXPECT_NE(d, nullptr) << "error " << tk_get_last_error();
   if (!d) return out;
-  char path_name[] = "/tmp/vv-told-XXXXXX";
-  const int fd = mkstemp(path_name);
-  EXPECT_GE(fd, 0);
-  if (fd >= 0) close(fd);
-  EXPECT_EQ(tk_save_drawing(d, path_name, TK_FILE_DWG, TkVersion(version), 0, 16, 0, 0), 1)
-      << "error " << tk_get_last_error();
+  out = saved(d, TK_FILE_DWG, version);
+  EXPECT_FALSE(out.empty()) << "error " << tk_get_last_error();
   tk_close_drawing(d);
-  std::ifstream in(path_name, std::ios::binary);
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::remove(path_name);
   return out;
 }
 
@@ -477,10 +469,6 @@ struct OldRecord {
   size_t at;
   size_t handle_length_at;
 };
-
-uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
-}
 
 std::vector<OldRecord> old_records(const std::vector<uint8_t>& b, bool r11) {
   std::vector<OldRecord> out;
@@ -548,11 +536,6 @@ const ZeroHandleRow kZeroHandleRows[] = {
 
 using ZeroHandleLengthTest = Started<::testing::TestWithParam<ZeroHandleRow>>;
 
-int g_repairs = 0;
-void count_repairs(int16_t code) {
-  if (code == 6) ++g_repairs;
-}
-
 // A record whose handle's length byte was damaged to 0 keeps its handle's bytes, which a reading
 // of the byte as it stands takes as the first fields, shifting every field after them. The
 // record is read as it was written, under its own handle, and the application hears of the
@@ -575,15 +558,15 @@ TEST_P(ZeroHandleLengthTest, IsReadAsWrittenUnderItsOwnHandle) {
   std::memcpy(own.bytes + 8 - length, &sound[at + 1], length);
   std::vector<uint8_t> damaged = sound;
   damaged[at] = 0;
-  g_repairs = 0;
-  tk_set_error_callback(count_repairs);
-  const Drawn after = open_and_draw(damaged, "written.dwg");
-  tk_set_error_callback(nullptr);
+  const Drawn after = [&] {
+    const CountRepairs counting;
+    return open_and_draw(damaged, "written.dwg");
+  }();
   ASSERT_TRUE(after.opened) << "error " << tk_get_last_error();
   EXPECT_EQ(after.entities, before.entities) << "entities drawn";
   EXPECT_EQ(after.trace, before.trace) << "where they were drawn";
   EXPECT_EQ(after.note, "");
-  EXPECT_EQ(g_repairs, 1);
+  EXPECT_EQ(CountRepairs::told, 1);
   TkDrawing* drawing = dxf_test::open_bytes(damaged, "written.dwg");
   ASSERT_NE(drawing, nullptr);
   EXPECT_NE(hidx_lookup(&drawing->index, &own), nullptr) << "the record's own handle";
@@ -765,17 +748,17 @@ TEST_P(CheckValueTest, DamageIsMendedOrTold) {
   std::vector<uint8_t> damaged = sound;
   ASSERT_NE(damaged[at], row.value) << "the row changes nothing";
   damaged[at] = row.value;
-  g_repairs = 0;
-  tk_set_error_callback(count_repairs);
-  const Drawn after = open_and_draw(damaged, "sheet.dwg");
-  tk_set_error_callback(nullptr);
+  const Drawn after = [&] {
+    const CountRepairs counting;
+    return open_and_draw(damaged, "sheet.dwg");
+  }();
   ASSERT_TRUE(after.opened) << "error " << tk_get_last_error();
   if (*row.note) {
     EXPECT_NE(after.note.find(row.note), std::string::npos)
         << "the note: \"" << after.note << "\", expected in it: \"" << row.note << "\"";
   } else {
     EXPECT_EQ(after.note, "");
-    EXPECT_EQ(g_repairs, 1) << "the mend is told";
+    EXPECT_EQ(CountRepairs::told, 1) << "the mend is told";
     EXPECT_EQ(after.entities, before.entities) << "entities drawn";
     EXPECT_EQ(after.trace, before.trace) << "where they were drawn";
   }
@@ -805,71 +788,13 @@ const WriterRow kWriterRows[] = {
     {"dxf/r9_entities.dxf", true},
 };
 
-// A path for a file of the test's own, removed when it goes.
-struct TempPath {
-  char name[32] = "/tmp/vv-checks-XXXXXX";
-  TempPath() {
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-  }
-  ~TempPath() { std::remove(name); }
-  std::vector<uint8_t> bytes() const {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-};
-
 // The drawing saved as text DXF: every record as the load read it, to compare two loads.
 std::vector<uint8_t> saved_as_dxf(const std::vector<uint8_t>& bytes) {
   TkDrawing* d = dxf_test::open_bytes(bytes, "writer.dwg");
   if (!d) return {};
-  TempPath path;
-  const bool saved =
-      tk_save_drawing(d, path.name, TK_FILE_TEXT_DXF, TkVersion(TK_VERSION_AC1009), 0, 16, 0, 0) == 1;
+  std::vector<uint8_t> out = saved(d, TK_FILE_TEXT_DXF, TK_VERSION_AC1009);
   tk_close_drawing(d);
-  return saved ? path.bytes() : std::vector<uint8_t>();
-}
-
-// The sound R12 DWG of a row.
-std::vector<uint8_t> sound_dwg(const WriterRow& row) {
-  std::vector<uint8_t> bytes;
-  if (!vvtest::ReadWholeFile(vvtest::TestDataPath(row.file), bytes) || !row.rewrite) return bytes;
-  TkDrawing* d = dxf_test::open_bytes(bytes, "writer.dxf");
-  if (!d) return {};
-  TempPath path;
-  const bool saved =
-      tk_save_drawing(d, path.name, TK_FILE_DWG, TkVersion(TK_VERSION_AC1009), 0, 16, 0, 0) == 1;
-  tk_close_drawing(d);
-  return saved ? path.bytes() : std::vector<uint8_t>();
-}
-
-// Every check value of an R11/R12 DWG set to one value, as a writer that keeps none leaves them
-// (0) or as one that stores the same wrong one everywhere: those of the entity and block-entity
-// records and those of the table records. How many were set.
-size_t set_check_values(std::vector<uint8_t>& b, uint16_t value) {
-  size_t set = 0;
-  auto put = [&](size_t end) {
-    b[end - 2] = uint8_t(value);
-    b[end - 1] = uint8_t(value >> 8);
-    ++set;
-  };
-  auto walk = [&](size_t at, size_t end) {
-    while (at + 10 <= end && end <= b.size()) {
-      const size_t length = size_t(b[at + 2] | b[at + 3] << 8);
-      if (length < 10 || length > end - at) return;
-      put(at + length);
-      at += length;
-    }
-  };
-  walk(u32_at(b, 20), u32_at(b, 24));
-  walk(u32_at(b, 28), u32_at(b, 28) + (u32_at(b, 32) & 0x3FFFFFFF));
-  for (size_t p : {44, 54, 64, 74, 84, 1007, 1280, 1298, 1314, 1695}) {
-    const size_t size = size_t(b[p] | b[p + 1] << 8), count = u32_at(b, p + 2);
-    const size_t position = u32_at(b, p + 6);
-    for (size_t i = 0; size > 2 && i < count && position + (i + 1) * size <= b.size(); ++i)
-      put(position + (i + 1) * size);
-  }
-  return set;
+  return out;
 }
 
 constexpr const char* kNoCheckValues =
@@ -882,7 +807,8 @@ using WriterWithoutChecksTest = Started<::testing::TestWithParam<WriterRow>>;
 // record. The load note says once that the writer stored none.
 TEST_P(WriterWithoutChecksTest, ItsDrawingIsReadAsItStands) {
   VV_REQUIRE_TESTDATA();
-  const std::vector<uint8_t> sound = sound_dwg(GetParam());
+  const std::vector<uint8_t> sound =
+      sound_dwg(GetParam().file, GetParam().rewrite ? TK_VERSION_AC1009 : 0);
   ASSERT_FALSE(sound.empty()) << "error " << tk_get_last_error();
   const Drawn before = open_and_draw(sound, "writer.dwg");
   ASSERT_TRUE(before.opened) << "error " << tk_get_last_error();
@@ -892,14 +818,15 @@ TEST_P(WriterWithoutChecksTest, ItsDrawingIsReadAsItStands) {
   for (uint16_t value : {uint16_t{0x0000}, uint16_t{0x4B1D}}) {
     SCOPED_TRACE(value ? "one wrong check value everywhere" : "every check value 0");
     std::vector<uint8_t> copy = sound;
-    ASSERT_GT(set_check_values(copy, value), 10u);
-    g_repairs = 0;
-    tk_set_error_callback(count_repairs);
-    const Drawn after = open_and_draw(copy, "writer.dwg");
-    tk_set_error_callback(nullptr);
+    // Every check value, those of the table records too.
+    ASSERT_GT(set_old_check_values(copy, kOldAll, [value] { return value; }), 10u);
+    const Drawn after = [&] {
+      const CountRepairs counting;
+      return open_and_draw(copy, "writer.dwg");
+    }();
     ASSERT_TRUE(after.opened) << "error " << tk_get_last_error();
     EXPECT_EQ(after.note, kNoCheckValues);
-    EXPECT_EQ(g_repairs, 0) << "records mended";
+    EXPECT_EQ(CountRepairs::told, 0) << "records mended";
     EXPECT_EQ(after.entities, before.entities) << "entities drawn";
     EXPECT_EQ(after.trace, before.trace) << "where they were drawn";
     EXPECT_TRUE(saved_as_dxf(copy) == read) << "what was read differs from the sound drawing";

@@ -14,6 +14,7 @@
 #include "png_render.h"
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/display/drawings_started.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/entity.h"
@@ -28,27 +29,12 @@
 
 namespace {
 
-class TestDataRegen : public ::testing::TestWithParam<const char*> {
+class TestDataRegen : public display_test::DrawingsStarted<::testing::TestWithParam<const char*>> {
  protected:
   void SetUp() override {
     VV_REQUIRE_TESTDATA();
-    core_test::use_counting_allocator();
-    core_test::serve_init_data(core_test::builtin_init_data());
-    uint16_t status = 0;
-    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
-    ASSERT_EQ(tk_install_file_readers(), 1);
-    ASSERT_EQ(tk_init(), 1);
-    regen_install_core_hooks();
-    started_ = true;
+    DrawingsStarted::SetUp();
   }
-  void TearDown() override {
-    if (!started_) return;
-    tk_shutdown();
-    tk_shutdown_core();
-    EXPECT_EQ(core_test::counts.live, 0) << "blocks left allocated";
-    tk_set_host_layer(nullptr);
-  }
-  bool started_ = false;
 };
 
 TEST_P(TestDataRegen, EveryDrawingRegenerates) {

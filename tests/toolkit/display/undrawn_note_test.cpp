@@ -16,6 +16,7 @@
 
 #include "png_render.h"
 #include "tests/support/TestData.h"
+#include "tests/toolkit/display/drawings_started.h"
 #include "tests/toolkit/display/undrawn_fixture.h"
 #include "tests/toolkit/core/core_support.h"
 #include "toolkit/core/class_list.h"
@@ -36,24 +37,11 @@ std::string note_of(TkDrawing* d) {
   return note;
 }
 
-class UndrawnNote : public ::testing::Test {
+class UndrawnNote : public display_test::DrawingsStarted<> {
  protected:
-  void SetUp() override {
-    core_test::use_counting_allocator();
-    core_test::serve_init_data(core_test::builtin_init_data());
-    uint16_t status = 0;
-    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
-    ASSERT_EQ(tk_install_file_readers(), 1);
-    ASSERT_EQ(tk_init(), 1);
-    regen_install_core_hooks();
-    started_ = true;
-  }
   void TearDown() override {
     for (const std::string& f : made_) std::remove(f.c_str());
-    if (!started_) return;
-    tk_shutdown();
-    tk_shutdown_core();
-    EXPECT_EQ(core_test::counts.live, 0) << "blocks left allocated";
+    DrawingsStarted::TearDown();
   }
   std::string write(const std::string& text) {
     char name[] = "/tmp/vv_undrawn_XXXXXX";
@@ -65,7 +53,6 @@ class UndrawnNote : public ::testing::Test {
     made_.push_back(name);
     return name;
   }
-  bool started_ = false;
   std::vector<std::string> made_;
 };
 

@@ -2,25 +2,25 @@
 // programs in the shared test data and the DWGs this toolkit writes of their DXF drawings, copied
 // here with their check values set as such writers leave them. Each copy must read as the sound
 // drawing does (every record written back equal), with one sentence in the load note saying that
-// the writer stored no values, nothing mended and nothing counted as failing its value.
+// the writer stored no values, nothing mended and nothing counted as failing its value. A
+// writer that keeps its values still has a damaged value told.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/TestData.h"
+#include "tests/toolkit/read/dwg_values_support.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/load.h"
 #include "toolkit/write/save.h"
 
 namespace {
+
+using namespace dwg_values_test;
 
 constexpr const char* kNoCheckValues =
     "The drawing's writer stored no check values in its records: they were read as they stand.";
@@ -30,11 +30,15 @@ enum class Copy {
   entities_zero,      // old DWG: tables' values right, entities' and block entities' 0
   entities_constant,  // ... one wrong value everywhere
   entities_random,    // ... random values
+  blocks_zero,        // old DWG: tables' and entities' values right, block entities' 0
+  blocks_random,      // ... random values
   all_zero,           // old DWG: every value 0, the tables' too
   objects_zero,       // AC1012-AC1015: every object's value 0, the map's sections right
   objects_random,
   objects_and_map_zero,  // ... and the map's sections' values 0
   objects_and_map_random,
+  everything_zero,    // ... and the header variables' and classes' sections' values 0
+  everything_random,
 };
 
 const char* copy_name(Copy c) {
@@ -42,11 +46,15 @@ const char* copy_name(Copy c) {
     case Copy::entities_zero: return "entity values 0";
     case Copy::entities_constant: return "entity values one constant";
     case Copy::entities_random: return "entity values random";
+    case Copy::blocks_zero: return "block entity values 0";
+    case Copy::blocks_random: return "block entity values random";
     case Copy::all_zero: return "every value 0";
     case Copy::objects_zero: return "object values 0";
     case Copy::objects_random: return "object values random";
     case Copy::objects_and_map_zero: return "object and map values 0";
     case Copy::objects_and_map_random: return "object and map values random";
+    case Copy::everything_zero: return "object, map, header and classes values 0";
+    case Copy::everything_random: return "object, map, header and classes values random";
   }
   return "?";
 }
@@ -55,6 +63,7 @@ const char* copy_name(Copy c) {
 struct Source {
   const char* file;  // relative to the test data
   int write_as;      // 0: read as it is; else the TkVersion of the DWG written from it
+  bool block_entities = true;  // an old DWG: it has a block-entity section
 };
 
 struct Row {
@@ -73,7 +82,7 @@ const Source kOldSources[] = {
     {"dwg/r11_entities-2d.dwg", 0},          {"dwg/r11_entities-3d.dwg", 0},
     {"dxf/example_2000.dxf", TK_VERSION_AC1009}, {"dxf/example_r13.dxf", TK_VERSION_AC1009},
     {"dxf/2000_Leader.dxf", TK_VERSION_AC1009},  {"dxf/2000_entities-2d.dxf", TK_VERSION_AC1009},
-    {"dxf/2000_PolyLine3D.dxf", TK_VERSION_AC1009}, {"dxf/r11_entities-2d.dxf", TK_VERSION_AC1009},
+    {"dxf/2000_PolyLine3D.dxf", TK_VERSION_AC1009, false}, {"dxf/r11_entities-2d.dxf", TK_VERSION_AC1009},
     {"dxf/r12_Leader.dxf", TK_VERSION_AC1009},   {"dxf/r14_Leader.dxf", TK_VERSION_AC1009},
 };
 // Bit-stream DWGs of other programs, and AC1015 DWGs this toolkit wrote of DXF drawings.
@@ -89,44 +98,15 @@ const Source kObjectSources[] = {
 std::vector<Row> rows() {
   std::vector<Row> out;
   for (const Source& s : kOldSources)
-    for (Copy c : {Copy::entities_zero, Copy::entities_constant, Copy::entities_random, Copy::all_zero})
-      out.push_back({s, c});
+    for (Copy c : {Copy::entities_zero, Copy::entities_constant, Copy::entities_random,
+                   Copy::blocks_zero, Copy::blocks_random, Copy::all_zero})
+      if (s.block_entities || (c != Copy::blocks_zero && c != Copy::blocks_random))
+        out.push_back({s, c});
   for (const Source& s : kObjectSources)
     for (Copy c : {Copy::objects_zero, Copy::objects_random, Copy::objects_and_map_zero,
-                   Copy::objects_and_map_random})
+                   Copy::objects_and_map_random, Copy::everything_zero, Copy::everything_random})
       out.push_back({s, c});
   return out;
-}
-
-// A path for a file of the test's own, removed when it goes.
-struct TempPath {
-  char name[32] = "/tmp/vv-writers-XXXXXX";
-  TempPath() {
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-  }
-  ~TempPath() { std::remove(name); }
-  std::vector<uint8_t> bytes() const {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-};
-
-// The bytes of the row's sound drawing.
-std::vector<uint8_t> sound_dwg(const Source& s) {
-  std::vector<uint8_t> bytes;
-  if (!vvtest::ReadWholeFile(vvtest::TestDataPath(s.file), bytes) || !s.write_as) return bytes;
-  TkDrawing* d = dxf_test::open_bytes(bytes, "writer.dxf");
-  if (!d) return {};
-  TempPath path;
-  const bool saved = tk_save_drawing(d, path.name, TK_FILE_DWG, TkVersion(s.write_as), 0, 16, 0, 0) == 1;
-  tk_close_drawing(d);
-  return saved ? path.bytes() : std::vector<uint8_t>();
-}
-
-int g_repairs = 0;
-void count_repairs(int16_t code) {
-  if (code == 6) ++g_repairs;
 }
 
 struct Read {
@@ -138,26 +118,20 @@ struct Read {
 
 Read read(const std::vector<uint8_t>& bytes) {
   Read out;
-  g_repairs = 0;
-  tk_set_error_callback(count_repairs);
-  TkDrawing* d = dxf_test::open_bytes(bytes, "writer.dwg");
-  tk_set_error_callback(nullptr);
+  TkDrawing* d = nullptr;
+  {
+    CountRepairs repairs;
+    d = dxf_test::open_bytes(bytes, "writer.dwg");
+    out.repairs = CountRepairs::told;
+  }
   if (!d) return out;
   out.opened = true;
-  out.repairs = g_repairs;
   char note[2048];
   tk_load_note_text(d, note, sizeof note);
   out.note = note;
-  TempPath path;
-  if (tk_save_drawing(d, path.name, TK_FILE_TEXT_DXF, TkVersion(d->version), 0, 16, 0, 0) == 1)
-    out.dxf = path.bytes();
+  out.dxf = saved(d, TK_FILE_TEXT_DXF, d->version);
   tk_close_drawing(d);
   return out;
-}
-
-uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
-  return at + 4 <= b.size() ? uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24)
-                            : 0;
 }
 
 // Gives the next check value a copy stores.
@@ -168,44 +142,14 @@ struct Values {
     switch (copy) {
       case Copy::entities_constant: return 0x4B1D;
       case Copy::entities_random:
+      case Copy::blocks_random:
       case Copy::objects_random:
-      case Copy::objects_and_map_random: return uint16_t(random());
+      case Copy::objects_and_map_random:
+      case Copy::everything_random: return uint16_t(random());
       default: return 0;
     }
   }
 };
-
-// An old DWG's check values set: those of the entity and block-entity records, and with
-// `tables` those of the table records. The records are found by their lengths from each
-// section's start, as the file's header places the sections. How many were set.
-size_t set_old_values(std::vector<uint8_t>& b, Values& v, bool tables) {
-  size_t set = 0;
-  auto put = [&](size_t end) {
-    const uint16_t value = v.next();
-    b[end - 2] = uint8_t(value);
-    b[end - 1] = uint8_t(value >> 8);
-    ++set;
-  };
-  auto walk = [&](size_t at, size_t end) {
-    while (at + 10 <= end && end <= b.size()) {
-      const size_t length = size_t(b[at + 2] | b[at + 3] << 8);
-      if (length < 10 || length > end - at) return;
-      put(at + length);
-      at += length;
-    }
-  };
-  walk(u32_at(b, 20), u32_at(b, 24));
-  walk(u32_at(b, 28), u32_at(b, 28) + (u32_at(b, 32) & 0x3FFFFFFF));
-  // The descriptors of the tables: record size, count and place of each.
-  for (size_t p : {44, 54, 64, 74, 84, 1007, 1280, 1298, 1314, 1695}) {
-    if (!tables) break;
-    const size_t size = size_t(b[p] | b[p + 1] << 8), count = u32_at(b, p + 2);
-    const size_t position = u32_at(b, p + 6);
-    for (size_t i = 0; size > 2 && i < count && position + (i + 1) * size <= b.size(); ++i)
-      put(position + (i + 1) * size);
-  }
-  return set;
-}
 
 // A modular character of the object map at `at`: 7 bits a byte, low first, the high bit of each
 // byte saying another follows; the last byte's bit 6 gives the sign where `is_signed`.
@@ -229,12 +173,30 @@ bool map_number(const std::vector<uint8_t>& b, size_t* at, size_t end, bool is_s
   return false;
 }
 
-// A bit-stream DWG's check values set: that after every object the map places, and with `map`
-// those of the map's sections. The map's place is the file header's third locator; each of its
+// The parts of a bit-stream DWG whose check values a copy sets.
+enum ObjectPart : unsigned {
+  kObjects = 1,
+  kMapSections = 2,
+  kFramedSections = 4,  // the header variables' and the classes' sections
+};
+
+// Where the check value of a framed section ends: the section the file header's locator
+// `locator` places (0: header variables, 1: classes) is a 16-byte sentinel, its data's size
+// (RL), the data and a little-endian check value. 0 where the bytes do not hold it.
+size_t framed_value_end(const std::vector<uint8_t>& b, int locator) {
+  const size_t seeker = u32_at(b, 25 + size_t(locator) * 9 + 1);
+  const size_t size = u32_at(b, seeker + 16);
+  const size_t end = seeker + 16 + 4 + size + 2;
+  return seeker && end > size && end <= b.size() ? end : 0;
+}
+
+// A bit-stream DWG's check values set: with kObjects that after every object the map places,
+// with kMapSections those of the map's sections, with kFramedSections those of the header
+// variables and the classes. The map's place is the file header's third locator; each of its
 // sections is a big-endian size (itself counted), handle and place deltas, and a big-endian
 // check value. An object is its size (a modular short: a second word follows a first with its
 // high bit set), its data and its check value. How many were set.
-size_t set_object_values(std::vector<uint8_t>& b, Values& v, bool map,
+size_t set_object_values(std::vector<uint8_t>& b, Values& v, unsigned parts,
                          std::vector<size_t>* object_ends = nullptr) {
   if (b.size() < 25 + 3 * 9) return 0;
   const uint32_t map_at = u32_at(b, 25 + 2 * 9 + 1);
@@ -263,7 +225,7 @@ size_t set_object_values(std::vector<uint8_t>& b, Values& v, bool map,
     at += size + 2;
   }
   for (uint32_t at : objects) {
-    if (at + 4 > b.size()) continue;
+    if (!(parts & kObjects) || at + 4 > b.size()) continue;
     size_t size = size_t(b[at] | b[at + 1] << 8), data = at + 2;
     if (size & 0x8000) {
       size = (size & 0x7FFF) | size_t(b[at + 2] | b[at + 3] << 8) << 15;
@@ -273,8 +235,11 @@ size_t set_object_values(std::vector<uint8_t>& b, Values& v, bool map,
     put(data + size + 2, false);
     if (object_ends) object_ends->push_back(data + size + 2);
   }
-  if (map)
+  if (parts & kMapSections)
     for (size_t end : sections) put(end, true);
+  if (parts & kFramedSections)
+    for (int locator : {0, 1})
+      if (const size_t end = framed_value_end(b, locator)) put(end, false);
   return set;
 }
 
@@ -289,7 +254,7 @@ class WritersTest : public ::testing::TestWithParam<Row> {
 TEST_P(WritersTest, ReadAsTheSoundDrawing) {
   VV_REQUIRE_TESTDATA();
   const Row& row = GetParam();
-  const std::vector<uint8_t> sound = sound_dwg(row.source);
+  const std::vector<uint8_t> sound = sound_dwg(row.source.file, row.source.write_as);
   ASSERT_FALSE(sound.empty()) << "error " << tk_get_last_error();
   const Read before = read(sound);
   ASSERT_TRUE(before.opened) << "error " << tk_get_last_error();
@@ -297,16 +262,27 @@ TEST_P(WritersTest, ReadAsTheSoundDrawing) {
   ASSERT_FALSE(before.dxf.empty()) << "error " << tk_get_last_error();
   std::vector<uint8_t> copy = sound;
   Values values{row.copy};
+  auto next = [&] { return values.next(); };
   size_t set = 0;
   switch (row.copy) {
     case Copy::entities_zero:
     case Copy::entities_constant:
-    case Copy::entities_random: set = set_old_values(copy, values, false); break;
-    case Copy::all_zero: set = set_old_values(copy, values, true); break;
+    case Copy::entities_random:
+      set = set_old_check_values(copy, kOldEntities | kOldBlockEntities, next);
+      break;
+    case Copy::blocks_zero:
+    case Copy::blocks_random: set = set_old_check_values(copy, kOldBlockEntities, next); break;
+    case Copy::all_zero: set = set_old_check_values(copy, kOldAll, next); break;
     case Copy::objects_zero:
-    case Copy::objects_random: set = set_object_values(copy, values, false); break;
+    case Copy::objects_random: set = set_object_values(copy, values, kObjects); break;
     case Copy::objects_and_map_zero:
-    case Copy::objects_and_map_random: set = set_object_values(copy, values, true); break;
+    case Copy::objects_and_map_random:
+      set = set_object_values(copy, values, kObjects | kMapSections);
+      break;
+    case Copy::everything_zero:
+    case Copy::everything_random:
+      set = set_object_values(copy, values, kObjects | kMapSections | kFramedSections);
+      break;
   }
   ASSERT_GT(set, 0u) << "values set";
   ASSERT_NE(copy, sound) << "the copy changes nothing";
@@ -331,7 +307,7 @@ TEST_F(WritersTest, DamagedObjectsAreCountedOnce) {
     std::vector<uint8_t> zeroed = bytes;
     Values zero{Copy::objects_zero};
     std::vector<size_t> ends;
-    const size_t objects = set_object_values(zeroed, zero, false, &ends);
+    const size_t objects = set_object_values(zeroed, zero, kObjects, &ends);
     // Every third object's value made wrong.
     size_t damaged = 0;
     for (size_t k = 0; k < ends.size(); k += 3, ++damaged) bytes[ends[k] - 1] ^= 0x5A;
@@ -347,6 +323,53 @@ TEST_F(WritersTest, DamagedObjectsAreCountedOnce) {
     EXPECT_GT(counted, 0u);
     EXPECT_LE(counted, damaged);
     EXPECT_EQ(r.note.find("stored no check values"), std::string::npos) << r.note;
+  }
+}
+
+// A drawing whose writer keeps its values, with the check value of its header variables'
+// section, of its classes' section or of both damaged: each section is told, as a damaged object
+// is, once, and read as it stands (written back as the sound drawing is). The same sections of a
+// writer that stored no values anywhere are not told (the rows above).
+TEST_F(WritersTest, DamagedHeaderAndClassesSectionsAreTold) {
+  VV_REQUIRE_TESTDATA();
+  const Source drawings[] = {
+      {"dwg/example_2000.dwg", 0},
+      {"dwg/r14_v.dwg", 0},
+      {"dwg/example_r13.dwg", 0},
+      {"dxf/2000_entities-2d.dxf", TK_VERSION_AC1015},
+  };
+  const std::string told = " sections failed their check value and were read as they stand: what "
+                           "they hold may be misread.";
+  const struct {
+    const char* what;
+    std::vector<int> locators;  // 0: header variables, 1: classes
+    std::string note;
+  } damages[] = {
+      {"the header variables' value", {0}, "1" + told},
+      {"the classes' value", {1}, "1" + told},
+      {"both values", {0, 1}, "2" + told},
+  };
+  for (const Source& source : drawings) {
+    const std::vector<uint8_t> sound = sound_dwg(source.file, source.write_as);
+    ASSERT_FALSE(sound.empty()) << source.file << ": error " << tk_get_last_error();
+    const Read before = read(sound);
+    ASSERT_TRUE(before.opened) << source.file << ": error " << tk_get_last_error();
+    ASSERT_EQ(before.note, "") << source.file;
+    for (const auto& damage : damages) {
+      SCOPED_TRACE(std::string(source.file) + (source.write_as ? " written here, " : ", ") +
+                   damage.what);
+      std::vector<uint8_t> copy = sound;
+      for (int locator : damage.locators) {
+        const size_t end = framed_value_end(copy, locator);
+        ASSERT_NE(end, 0u);
+        copy[end - 1] ^= 0x01;
+      }
+      const Read after = read(copy);
+      ASSERT_TRUE(after.opened) << "error " << tk_get_last_error();
+      EXPECT_EQ(after.note, damage.note);
+      EXPECT_EQ(after.repairs, 0) << "records mended";
+      EXPECT_TRUE(after.dxf == before.dxf) << "what was read differs from the sound drawing";
+    }
   }
 }
 
