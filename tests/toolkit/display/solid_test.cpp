@@ -11,6 +11,7 @@
 #include "png_render.h"
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/display/drawings_started.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity.h"
@@ -42,25 +43,12 @@ int16_t counting_modeler(TkModelerRecord* record, uint8_t* reply) {
   return result;
 }
 
-class SolidRegen : public ::testing::Test {
+class SolidRegen : public display_test::DrawingsStarted<> {
  protected:
   void SetUp() override {
     VV_REQUIRE_TESTDATA();
-    core_test::use_counting_allocator();
-    core_test::serve_init_data(core_test::builtin_init_data());
-    uint16_t status = 0;
-    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
-    ASSERT_EQ(tk_install_file_readers(), 1);
-    ASSERT_EQ(tk_init(), 1);
-    started_ = true;
+    DrawingsStarted::SetUp();
   }
-  void TearDown() override {
-    if (!started_) return;
-    tk_shutdown();
-    tk_shutdown_core();
-    EXPECT_EQ(core_test::counts.live, 0) << "blocks left allocated";
-  }
-  bool started_ = false;
 };
 
 TEST_F(SolidRegen, DrawingsWithSolidsDrawThem) {
