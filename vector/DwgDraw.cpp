@@ -754,7 +754,14 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
   if (!c.target || !DwgClipToDevice(&x0, &y0, &x1, &y1)) return;
   const POINT a = {LONG(x0), LONG(y0)}, b = {LONG(x1), LONG(y1)};
   auto same = [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; };
-  if (c.dots_unseen && same(a, b)) {
+  // A line of no length that begins a stroke is a dot (of a sand or dotted pattern, a dotted
+  // linetype, a point). A page whose lines the system turns into pixels (the preview's page, a
+  // raster printer, a printer whose driver draws through the system) leaves out a cosmetic line's
+  // last pixel, which is its first, as the screen's bitmap does: the dot goes there as the
+  // screen's does, one pixel long. A metafile keeps it for whoever plays it, and the PostScript
+  // of our own draws it with round caps.
+  const bool dotsOnPaper = !c.dots_unseen && !c.metafile && !c.postscript && fresh;
+  if ((c.dots_unseen || dotsOnPaper) && same(a, b)) {
     if (fresh) {
       c.dot_pending = true;
       c.dot = a;

@@ -94,7 +94,8 @@ struct DwgDrawContext {
   bool join_at_start = false;
   // On the screen's bitmap (and any other context of pixels) a segment of no length is no ink (a cosmetic pen leaves out its last
   // pixel, which is its first): at a view of the whole drawing most strokes of small text round
-  // to one, and they are not handed to GDI at all. A metafile or a printer keeps them.
+  // to one, and they are not handed to GDI at all. A metafile or a printer keeps them (a dot
+  // that begins a stroke goes to a page drawn through the system one pixel long, as below).
   bool dots_unseen = false;
   // ...but a dot that is all its stroke draws (a POINT entity is one): the stroke's first
   // segment of no length waits here until the stroke ends, and becomes a pixel of ink unless

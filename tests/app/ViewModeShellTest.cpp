@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -77,16 +78,33 @@ Shot Capture(HWND view) {
   return s;
 }
 
-// The view once its paint has settled: two captures alike.
+// The processor time the thread has taken, in 100 ns units (0 where it cannot be read).
+ULONGLONG ThreadTime(HANDLE thread) {
+  FILETIME created, ended, kernel, user;
+  if (!thread || !GetThreadTimes(thread, &created, &ended, &kernel, &user)) return 0;
+  return (ULONGLONG(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+         (ULONGLONG(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+}
+
+// The view once its paint is over: no part of it waits for paint, its thread has answered and
+// then took no processor time for half a second, and two captures are alike. A paint answers
+// sent messages at the looks of its pass, and on a busy machine it can go a quarter second
+// without a turn, so that two captures taken meanwhile were alike with the drawing half drawn or
+// not yet drawn; a paint under way takes some processor time in any half second, however busy the
+// machine. Waits as long as a loaded machine takes (two minutes at most).
 Shot Settled(HWND view) {
+  const HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, GetWindowThreadProcessId(view, nullptr));
   Shot last;
-  for (int i = 0; i < 20; ++i) {
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
     vvdrive::Settle(view);
-    Sleep(250);
+    const ULONGLONG before = ThreadTime(thread);
+    Sleep(500);
+    if (GetUpdateRect(view, nullptr, FALSE) || ThreadTime(thread) != before) continue;
     Shot now = Capture(view);
-    if (!now.px.empty() && now.px == last.px) return now;
-    last = now;
+    if (!now.px.empty() && now.px == last.px) break;
+    last = std::move(now);
   }
+  if (thread) CloseHandle(thread);
   return last;
 }
 

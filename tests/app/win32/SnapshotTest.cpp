@@ -988,4 +988,77 @@ TEST(SnapshotPrint, ManyLargeFillsPrintWhole) {
   std::remove(path.c_str());
 }
 
+// Ink at least three pixels inside the box of a picture's ink: what a frame about the drawing
+// holds.
+long InkInsideTheFrame(const SnapshotPicture& p) {
+  int left = p.width, right = -1, top = p.height, bottom = -1;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if ((p.At(x, y)[0] & p.At(x, y)[1] & p.At(x, y)[2]) != 255) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  long n = 0;
+  for (int y = top + 3; y <= bottom - 3; ++y)
+    for (int x = left + 3; x <= right - 3; ++x) n += (p.At(x, y)[0] & p.At(x, y)[1] & p.At(x, y)[2]) != 255;
+  return n;
+}
+
+// Dots are lines of no length: points, the dots of a dotted linetype and a pattern of dots (as
+// sand is hatched). A page whose lines the system turns into pixels (the preview's page, a
+// raster printer, this picture of a print) draws no line's last pixel, and left them all out:
+// the slab printed empty. Inside a frame of 100 x 60, each prints about the dots the view shows.
+TEST(SnapshotPrint, DotsPrintAsTheViewShowsThem) {
+  struct Case {
+    const char* name;
+    std::string tables, entities;
+  };
+  const std::string frame = "0\nLWPOLYLINE\n8\n0\n100\nAcDbEntity\n100\nAcDbPolyline\n90\n4\n70\n1\n"
+                            "10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n60\n10\n0\n20\n60\n";
+  std::string points, lines, sand;
+  char b[256];
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 4; ++j) {
+      std::snprintf(b, sizeof b, "0\nPOINT\n8\n0\n10\n%d\n20\n%d\n30\n0\n", 15 + 10 * i, 15 + 10 * j);
+      points += b;
+    }
+  for (int j = 0; j < 5; ++j) {
+    std::snprintf(b, sizeof b, "0\nLINE\n8\n0\n6\nDOTS\n10\n10\n20\n%d\n30\n0\n11\n90\n21\n%d\n31\n0\n", 10 + 10 * j,
+                  10 + 10 * j);
+    lines += b;
+  }
+  sand = "0\nHATCH\n8\n0\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n1\n2\nUSER\n70\n0\n71\n0\n91\n1\n"
+         "92\n3\n72\n0\n73\n1\n93\n4\n10\n10\n20\n10\n10\n90\n20\n10\n10\n90\n20\n50\n10\n10\n20\n50\n97\n0\n"
+         "75\n0\n76\n1\n52\n37\n41\n1\n77\n0\n78\n1\n53\n37\n43\n0\n44\n0\n45\n-1.805\n46\n2.396\n79\n2\n"
+         "49\n0\n49\n-3\n98\n0\n";
+  const std::string dots = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n70\n2\n"
+                           "0\nLTYPE\n2\nCONTINUOUS\n70\n0\n3\nSolid line\n72\n65\n73\n0\n40\n0\n"
+                           "0\nLTYPE\n2\nDOTS\n70\n0\n3\n\n72\n65\n73\n2\n40\n2\n49\n0\n74\n0\n49\n-2\n74\n0\n"
+                           "0\nENDTAB\n0\nENDSEC\n";
+  const Case cases[] = {{"points", "", points}, {"a dotted linetype", dots, lines}, {"a pattern of dots", "", sand}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = vvtest::TempDir() + "vv_snapshot_dots.dxf";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n" + c.tables +
+                "0\nSECTION\n2\nENTITIES\n" + frame + c.entities + "0\nENDSEC\n0\nEOF\n")
+                   .c_str(),
+               f);
+    ASSERT_EQ(std::fclose(f), 0);
+    SnapshotOptions options;
+    options.width = 500;
+    options.height = 300;
+    SnapshotPicture view, print;
+    ASSERT_EQ(TakeSnapshot(path.c_str(), options, &view), kSnapshotDrawn) << view.note;
+    options.print = true;
+    ASSERT_EQ(TakeSnapshot(path.c_str(), options, &print), kSnapshotDrawn) << print.note;
+    ::DeleteFileA(path.c_str());
+    const long shown = InkInsideTheFrame(view), printed = InkInsideTheFrame(print);
+    ASSERT_GT(shown, 20L);
+    EXPECT_GE(printed, shown / 2) << "the view shows " << shown << " pixels of dots";
+    EXPECT_LE(printed, shown * 4) << "the view shows " << shown << " pixels of dots";
+  }
+}
+
 }  // namespace

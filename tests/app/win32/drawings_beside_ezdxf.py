@@ -10,6 +10,11 @@ and the pictures ezdxf's drawing add-on makes of them, to set the program's besi
                                           scripts/picture_study.py measures) into DIR/measures.txt
                                           and NAME.side.png (ours | reference | overlay); then
                                           DIR/measured
+  drawings_beside_ezdxf.py cover DIR      for every NAME.KIND.png of DIR (KIND ours or print) of
+                                          the drawings of dense patterns, with its NAME.ref.png:
+                                          one line "NAME KIND CELLS" into DIR/covers.txt, CELLS
+                                          the cells of a grid over the ink's box with ink in one
+                                          picture and none in the other; then DIR/covered
 
 Runs under Debian's /usr/bin/python3 with python3-ezdxf and python3-matplotlib (which brings numpy
 and PIL). The test starts it through Wine's start.exe /unix and waits for the marker file.
@@ -221,6 +226,21 @@ def _empty_dimension(path, version, form):
         open(path, "w").write(text)
 
 
+def _hatched_slabs(path):
+    """Two metric slabs (millimetres) of 6000 x 2000, hatched at scale 1 with the standard
+    concrete pattern (AR-CONC) over one hatched with sand (AR-SAND, dots alone), each outlined."""
+    doc, msp = _new()
+    doc.header["$MEASUREMENT"] = 1
+    doc.header["$INSUNITS"] = 4
+    for pattern, y0 in (("AR-CONC", 0), ("AR-SAND", -2500)):
+        corners = [(0, y0), (6000, y0), (6000, y0 + 2000), (0, y0 + 2000)]
+        hatch = msp.add_hatch(color=7)
+        hatch.set_pattern_fill(pattern, scale=1)
+        hatch.paths.add_polyline_path(corners, is_closed=True)
+        msp.add_lwpolyline(corners, close=True)
+    doc.saveas(path)
+
+
 EMPTY_DIMENSIONS = ["empty_dimension_%s_%s" % (v, f) for v in ("R12", "R2000")
                     for f in ("empty", "points", "unnamed", "missing")]
 
@@ -236,6 +256,7 @@ DRAWINGS = [
     ("vertical_truetype_text", _vertical_truetype_text, True),
     ("vertical_texts", _vertical_texts, False),
     ("relative_points", _relative_points, False),
+    ("hatched_slabs", _hatched_slabs, True),
     ("dimension_without_graphics", _dimension_without_graphics, True),
 ] + [(n, (lambda v, f: lambda p: _empty_dimension(p, v, f))(*n.split("_")[2:]), False)
      for n in EMPTY_DIMENSIONS]
@@ -279,11 +300,52 @@ def measure_all(folder):
     open(os.path.join(folder, "measured"), "w").write("done\n")
 
 
+# The drawings of dense patterns, whose pictures are held beside ezdxf's by where they have ink:
+# the two renderers draw lines and dots of other widths, so that only a region inked in one
+# picture and bare in the other tells a part left out.
+COVERED = ["hatched_slabs"]
+GRID = 24
+
+
+def _cells(path):
+    """The share of ink in each cell of a grid over the box of the picture's ink, the paper's
+    colour taken from its corner."""
+    import numpy as np
+    from PIL import Image
+    a = np.asarray(Image.open(path).convert("RGB")).astype(np.int16)
+    ink = np.abs(a - a[0, 0]).max(axis=2) > 40
+    ys, xs = np.nonzero(ink)
+    if len(xs) == 0:
+        return None
+    ink = ink[ys.min():ys.max() + 1, xs.min():xs.max() + 1]
+    h, w = ink.shape
+    return np.array([[ink[j * h // GRID:(j + 1) * h // GRID, i * w // GRID:(i + 1) * w // GRID].mean()
+                      for i in range(GRID)] for j in range(GRID)])
+
+
+def cover_all(folder):
+    lines = []
+    for name in COVERED:
+        ref = _cells(os.path.join(folder, name + ".ref.png"))
+        for kind in ("ours", "print"):
+            path = os.path.join(folder, "%s.%s.png" % (name, kind))
+            if ref is None or not os.path.exists(path):
+                continue
+            ours = _cells(path)
+            cells = GRID * GRID if ours is None else int(
+                (((ours > 0.005) & (ref == 0)) | ((ref > 0.005) & (ours == 0))).sum())
+            lines.append("%s %s %d" % (name, kind, cells))
+    open(os.path.join(folder, "covers.txt"), "w").write("\n".join(lines) + "\n")
+    open(os.path.join(folder, "covered"), "w").write("done\n")
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "write":
         write(argv[2])
     elif len(argv) == 3 and argv[1] == "measure":
         measure_all(argv[2])
+    elif len(argv) == 3 and argv[1] == "cover":
+        cover_all(argv[2])
     else:
         sys.stderr.write(__doc__)
         return 2
