@@ -440,6 +440,9 @@ void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count
                 TkConstViewMatrices matrices, const TkLinetypeRecord* linetype);
 
 // Splines (regen_spline.cpp).
+// The points a spline is stroked through (mem_alloc'd into *points, *count of them; none where it
+// draws nothing). With `drawing` (a pass's: null anywhere else) its read and evaluation are work
+// of that pass, looked at the queue for, and a stop of the pass leaves it with no points.
 int16_t spline_tessellate(TkDrawing* drawing, const TkEntityData* data, double (**points)[3],
                           int32_t* count, int32_t resolution);
 // Points (x, y, z triples appended to out) of a spline given by its knots and its control

@@ -1014,7 +1014,7 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
       // than its control points, whose hull may stand well off the curve.
       double (*pts)[3] = nullptr;
       int32_t n = 0;
-      if (!spline_tessellate(drawing, &d, &pts, &n, regen_curve_resolution(&h))) return false;
+      if (!spline_tessellate(nullptr, &d, &pts, &n, regen_curve_resolution(&h))) return false;
       for (int32_t i = 0; i < n; ++i) regen_box_add(own, pts[i][0], pts[i][1], pts[i][2]);
       mem_free(pts);
       ok = n == 0 || box_finite(own);
