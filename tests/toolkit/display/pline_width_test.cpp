@@ -265,6 +265,17 @@ std::array<double, 5> zigzag_vertex(uint32_t i, uint32_t count) {
   return {x, y, bulge, w0, w1};
 }
 
+// The runtimes' sines and cosines differ in the last bit, and a pattern laid continuously along
+// a polyline of 400 bulged legs ends one call apart on Windows; each build drew its own picture
+// whole before it drew it in pieces.
+#ifdef _WIN32
+constexpr size_t kDashedCalls = 19502;
+constexpr uint64_t kDashedPrint = 0xcd3417e7a85c25c7u;
+#else
+constexpr size_t kDashedCalls = 19501;
+constexpr uint64_t kDashedPrint = 0xcffa546b03463dd7u;
+#endif
+
 // A polyline is drawn piece by piece from its vertices where the record keeps them, holding no
 // copy of them nor a record of each piece: the picture is the one the polyline drawn whole gave
 // (recorded before it was drawn so), for open and closed, thin and wide, dashed and continuous,
@@ -281,7 +292,7 @@ TEST_F(PolyfaceTest, PolylineDrawnInPiecesAsWhole) {
   } cases[] = {
       {"thin, bulged, open", 400, TK_LWPL_BULGES, false, true, 2395, 0x9175014281687771u},
       {"thin, dashed, closed, continued", 400, TK_LWPL_BULGES | TK_LWPL_CLOSED | TK_LWPL_PLINEGEN,
-       true, true, 19501, 0xcffa546b03463dd7u},
+       true, true, kDashedCalls, kDashedPrint},
       {"wide, bulged, open", 400, TK_LWPL_BULGES | TK_LWPL_WIDTHS, false, true, 2520,
        0xf59dd8b0b2147ea8u},
       {"wide, bulged, closed", 400, TK_LWPL_BULGES | TK_LWPL_WIDTHS | TK_LWPL_CLOSED, false, true,
