@@ -1108,6 +1108,35 @@ bool WriteDictionaries(const std::string& path, int count, int variant) {
   return Finish(f);
 }
 
+// One light polyline of `count` vertices, a serpentine of rows of 1,000 points as a contour or
+// a scan path draws: one entity whose preparation once copied every vertex and made a record of
+// every piece before its first line.
+bool WriteLwpolyline(const std::string& path, int count, int) {
+  DxfFile f(path);
+  Start(f, nullptr);
+  f.g(0, "LWPOLYLINE").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbPolyline")
+      .g(90, count).g(70, 0);
+  for (int i = 0; i < count; ++i) {
+    const int row = i / 1000, k = i % 1000;
+    f.g(10, (row % 2 ? 999 - k : k) + 0.5).g(20, row * 0.2 + (k % 2) * 0.05);
+  }
+  return Finish(f);
+}
+
+// One clamped cubic spline of `count` control points along a wave 1,000 long: its read and
+// evaluation are one entity's preparation. (A count whose 16-bit remainders also describe a
+// spline of fewer controls and many fit points is avoided: the record keeps 16-bit counts.)
+bool WriteLongSpline(const std::string& path, int count, int) {
+  DxfFile f(path);
+  Start(f, nullptr);
+  f.g(0, "SPLINE").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbSpline").g(70, 8)
+      .g(71, 3).g(72, count + 4).g(73, count).g(74, 0);
+  for (int i = 0; i < count + 4; ++i) f.g(40, double(std::min(std::max(i - 3, 0), count - 3)));
+  for (int i = 0; i < count; ++i)
+    f.Point(10, 1000.0 * i / count, 50 * std::sin(i * 0.01));
+  return Finish(f);
+}
+
 }  // namespace
 
 std::vector<SlowInput> SlowInputs() {
@@ -1127,6 +1156,11 @@ std::vector<SlowInput> SlowInputs() {
       {"plate_100_style0.dxf", &WritePlate, 100, 0},
       {"plate_95_style1_ansi31.dxf", &WritePlate, 95, 11},
       {"plate_100_style0_ansi31.dxf", &WritePlate, 100, 10},
+      // One entity long in itself: a hatch of 100,000 round islands, solid and patterned, and a
+      // spline of 150,000 control points.
+      {"plate_316_style0.dxf", &WritePlate, 316, 0},
+      {"plate_316_style0_ansi31.dxf", &WritePlate, 316, 10},
+      {"spline_150000_control_points.dxf", &WriteLongSpline, 150000, 0},
       {"hatches_8_random_1000.dxf", &WriteRandomHatches, 1000, 8},
       {"hatch_spline_40000_degree25.dxf", &WriteSplineHatch, 40000, 25},
       {"hatch_strips_20000_style1.dxf", &WriteStripHatch, 20000, 1},
@@ -1194,6 +1228,8 @@ std::vector<SlowInput> SlowInputs() {
       {"linetypes_12500.dxf", &WriteTable, 12500, 1},  // against linetypes_50000.dxf above
       {"blocks_16000.dxf", &WriteTable, 16000, 2},
       {"blocks_64000.dxf", &WriteTable, 64000, 2},
+      {"lwpolyline_1250000_vertices.dxf", &WriteLwpolyline, 1250000, 0},
+      {"lwpolyline_5000000_vertices.dxf", &WriteLwpolyline, 5000000, 0},
       {"polyline_50000_vertices.dxf", &WriteSequence, 50000, 0},
       {"polyline_200000_vertices.dxf", &WriteSequence, 200000, 0},
       {"insert_5000_attributes.dxf", &WriteSequence, 5000, 1},

@@ -530,6 +530,13 @@ void tk_report_load_progress(TkDrawing* drawing, int16_t percent) {
   if (tk_state->progress) tk_state->progress(percent, drawing->user_data);
 }
 
+void tk_report_entity_walk_progress(TkDrawing* drawing) {
+  if (!tk_state->progress) return;
+  int16_t percent = static_cast<int16_t>(tk_read_progress(drawing) / 5 * 5);
+  if (percent > 100) percent = 100;
+  tk_report_load_progress(drawing, static_cast<int16_t>(46 + percent / 4));
+}
+
 int16_t tk_assign_table_handles(TkDrawing* drawing, const TkHandle* handles) {
   if (handles) {
     std::memcpy(drawing->fixed, handles, sizeof drawing->fixed);

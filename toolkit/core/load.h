@@ -98,6 +98,11 @@ int16_t tk_version_from_string(const char* text);
 int16_t tk_read_progress(TkDrawing* drawing);
 // Tells the application's progress callback, when it has one.
 void tk_report_load_progress(TkDrawing* drawing, int16_t percent);
+// The progress of the walk of model and paper space's entities (46 to 71, from the share of the
+// file read, in steps of five), told to the application's progress callback, which looks at the
+// queue: between entities, and inside one whose record is long in itself (a light polyline of
+// millions of vertices is read for seconds).
+void tk_report_entity_walk_progress(TkDrawing* drawing);
 
 // The ten fixed handles and the two space-block handles, from the array when given, else drawn
 // from the seed in the order older drawings numbered them.

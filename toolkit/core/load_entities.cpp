@@ -637,12 +637,10 @@ int16_t tk_load_entity_list(TkDrawing* d, TkList* model, TkList* paper, bool fre
     if (kind == 0) break;
     if (in_block && kind == TK_ENDBLK) break;
     if (!in_block && n % 10 == 0 && tk_state->progress) {
-      int16_t percent = tk_read_progress(d);
-      percent = static_cast<int16_t>(percent / 5 * 5);
-      if (percent > 100) percent = 100;
+      const int16_t percent = tk_read_progress(d) / 5;
       if (percent != last_percent) {
         last_percent = percent;
-        tk_report_load_progress(d, static_cast<int16_t>(46 + percent / 4));
+        tk_report_entity_walk_progress(d);
       }
     }
   }

@@ -11,11 +11,11 @@
 
 namespace {
 
-int16_t spline_outline(TkDrawing* drawing, const TkEntityData* spline, TkBlob* writer,
+int16_t spline_outline(TkDrawing* /*drawing*/, const TkEntityData* spline, TkBlob* writer,
                        int32_t resolution) {
   double(*points)[3] = nullptr;
   int32_t count = 0;
-  if (!spline_tessellate(drawing, spline, &points, &count, resolution)) return 0;
+  if (!spline_tessellate(nullptr, spline, &points, &count, resolution)) return 0;
   bool ok = true;
   for (int32_t i = 0; ok && i < count; ++i) ok = blob_write(writer, points[i], sizeof points[i]);
   mem_free(points);

@@ -30,8 +30,6 @@ enum : TkError {
   TK_ERR_REGEN_BLOCK = 243,
   TK_ERR_REGEN_FILL = 245,
   TK_ERR_REGEN_ELLIPSE = 246,
-  TK_ERR_PLINE_VERTICES = 262,    // a polyline's vertices
-  TK_ERR_PLINE_ARC_PIECES = 263,  // a polyline's pieces, its arcs expanded
   TK_ERR_REGEN_SPLINE = 274,
 };
 
@@ -414,6 +412,22 @@ struct TkPlineVertex {
 int16_t regen_polyline(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count,
                        bool closed, bool plinegen, bool is_3d, const double base[16],
                        TkConstViewMatrices matrices, const TkLinetypeRecord* linetype);
+// A polyline's vertices where they are kept, read one at a time and again from the first: a
+// polyline is drawn piece by piece as they come, holding none but the pieces at hand, so that
+// one of millions of vertices costs no memory for its count and looks at the queue as it goes.
+class TkPlineSource {
+ public:
+  virtual ~TkPlineSource() = default;
+  // Back to the first vertex.
+  virtual void restart() = 0;
+  // The next vertex; false past the last one (or where the rest cannot be read).
+  virtual bool next(TkPlineVertex* out) = 0;
+};
+// regen_polyline over the vertices of a source. A stop of the pass (regen_continue cleared by
+// the poll) ends it between two vertices.
+int16_t regen_polyline_from(TkDrawing* drawing, TkPlineSource* source, bool closed,
+                            bool plinegen, bool is_3d, const double base[16],
+                            TkConstViewMatrices matrices, const TkLinetypeRecord* linetype);
 // Polyface mesh: faces whose vertex numbers are out of range are ignored. face_colours, when
 // given, holds each face's resolved colour (negative: the entity's own, `colour`), set before
 // its edges are drawn; the entity's colour is set again after the last face.
@@ -426,6 +440,9 @@ void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count
                 TkConstViewMatrices matrices, const TkLinetypeRecord* linetype);
 
 // Splines (regen_spline.cpp).
+// The points a spline is stroked through (mem_alloc'd into *points, *count of them; none where it
+// draws nothing). With `drawing` (a pass's: null anywhere else) its read and evaluation are work
+// of that pass, looked at the queue for, and a stop of the pass leaves it with no points.
 int16_t spline_tessellate(TkDrawing* drawing, const TkEntityData* data, double (**points)[3],
                           int32_t* count, int32_t resolution);
 // Points (x, y, z triples appended to out) of a spline given by its knots and its control

@@ -464,6 +464,45 @@ void draw_point(TkDrawing* drawing, const TkLayerRecord& layer, const double* tr
   }
 }
 
+// The vertices of a light polyline, read from its record's blob as the polyline is drawn: a
+// point, then its bulge and its two widths where the flags say the record holds them. A vertex
+// the blob ends before is the end (a short record draws what it holds).
+class LwVertices : public TkPlineSource {
+ public:
+  LwVertices(TkBlob* reader, uint32_t count, uint16_t flags, double width, double elevation)
+      : m_reader(reader), m_count(count), m_flags(flags), m_width(width),
+        m_elevation(elevation) {}
+  void restart() override {
+    blob_rewind(m_reader);
+    m_read = 0;
+  }
+  bool next(TkPlineVertex* out) override {
+    if (m_read >= m_count) return false;
+    double xy[2], bulge = 0, w[2] = {m_width, m_width};
+    if (!blob_read(m_reader, xy, sizeof xy)) return false;
+    if ((m_flags & TK_LWPL_BULGES) && !blob_read(m_reader, &bulge, sizeof bulge)) return false;
+    if ((m_flags & TK_LWPL_WIDTHS) && !blob_read(m_reader, w, sizeof w)) return false;
+    if (m_flags & TK_LWPL_CONSTANT_WIDTH) w[0] = w[1] = m_width;
+    TkPlineVertex v{};
+    v.point[0] = xy[0];
+    v.point[1] = xy[1];
+    v.point[2] = m_elevation;
+    v.bulge = std::fabs(bulge) < 5e-05 || !std::isfinite(bulge) ? 0 : bulge;
+    v.start_width = w[0];
+    v.end_width = w[1];
+    *out = v;
+    ++m_read;
+    return true;
+  }
+
+ private:
+  TkBlob* m_reader;  // the caller's open read of the record's blob
+  uint32_t m_count;
+  uint16_t m_flags;
+  double m_width, m_elevation;
+  uint32_t m_read = 0;
+};
+
 // Reads the vertices that follow a POLYLINE up to its SEQEND.
 // Each face's colour goes to face_colours when given: BYLAYER as its layer's, BYBLOCK as the
 // block's (block_colour), -1 where the layer is not found.
@@ -975,7 +1014,7 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
       // than its control points, whose hull may stand well off the curve.
       double (*pts)[3] = nullptr;
       int32_t n = 0;
-      if (!spline_tessellate(drawing, &d, &pts, &n, regen_curve_resolution(&h))) return false;
+      if (!spline_tessellate(nullptr, &d, &pts, &n, regen_curve_resolution(&h))) return false;
       for (int32_t i = 0; i < n; ++i) regen_box_add(own, pts[i][0], pts[i][1], pts[i][2]);
       mem_free(pts);
       ok = n == 0 || box_finite(own);
@@ -2663,28 +2702,14 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           double width = (flags & TK_LWPL_CONSTANT_WIDTH) ? get<double>(TK_LWPOLYLINE_WIDTH) : 0;
           double elevation = (flags & TK_LWPL_ELEVATION) ? get<double>(TK_LWPOLYLINE_ELEVATION) : 0;
           TkBlob* blob = tk_data_blob(&D(), TK_LWPOLYLINE_VERTICES);
-          std::vector<TkPlineVertex> verts;
           TkBlob* reader = blob ? blob_open_read(blob) : nullptr;
-          for (uint32_t i = 0; reader && i < n; ++i) {
-            double xy[2], bulge = 0, w[2] = {width, width};
-            if (!blob_read(reader, xy, sizeof xy)) break;
-            if ((flags & TK_LWPL_BULGES) && !blob_read(reader, &bulge, sizeof bulge)) break;
-            if ((flags & TK_LWPL_WIDTHS) && !blob_read(reader, w, sizeof w)) break;
-            if (flags & TK_LWPL_CONSTANT_WIDTH) w[0] = w[1] = width;
-            TkPlineVertex v{};
-            v.point[0] = xy[0];
-            v.point[1] = xy[1];
-            v.point[2] = elevation;
-            v.bulge = std::fabs(bulge) < 5e-05 || !std::isfinite(bulge) ? 0 : bulge;
-            v.start_width = w[0];
-            v.end_width = w[1];
-            verts.push_back(v);
+          if (reader) {
+            LwVertices source(reader, n, flags, width, elevation);
+            if (!regen_polyline_from(drawing, &source, flags & TK_LWPL_CLOSED,
+                                     flags & TK_LWPL_PLINEGEN, false, et, lv.vpm, lt))
+              result = 0;
+            blob_close(reader);
           }
-          if (reader) blob_close(reader);
-          if (!regen_polyline(drawing, verts.data(), int32_t(verts.size()),
-                              flags & TK_LWPL_CLOSED, flags & TK_LWPL_PLINEGEN, false, et, lv.vpm,
-                              lt))
-            result = 0;
         } else if (kind > TK_LAST_FIXED_KIND && kind == drawing->class_numbers[TK_CLASS_OLE2FRAME]) {
           regen_ole_frame(drawing, &D(), lv.vpm);
         } else if (kind > TK_LAST_FIXED_KIND && kind == drawing->class_numbers[TK_CLASS_RTEXT] &&

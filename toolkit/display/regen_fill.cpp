@@ -101,6 +101,8 @@ constexpr uint64_t kRowEdgesPerUnit = 1;
 // makes millions of pieces, and each must count for the time it takes there, so that the pass
 // polls (and may be stopped) as often during such a fill as during any other.
 constexpr uint64_t kRowPieceWork = 60;
+// Points of a region taken to the device for one unit of work: a transform and a check each.
+constexpr uint64_t kFillPointsPerUnit = 32;
 
 // The area of `set` inside `boundary` (null: everywhere), each by its parity, filled row by row:
 // what a fill whose clip reached its bound is drawn as. A row is one device unit high (one of the
@@ -726,6 +728,13 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
         out[i] = TkClipVertex{dev[0], dev[1]};
         if (v == 0 && r.host && !r.host->extents_drawn) regen_widen_extents(dev[0], dev[1]);
       }
+      // A region of a hundred thousand loops takes its points to the device as work of the
+      // pass, which looks at the queue as it goes.
+      regen_count_work(drawing, 1 + uint64_t(sizes[size_t(k)]) / kFillPointsPerUnit);
+    }
+    if (!regen_continue) {
+      loop_set_free(set);
+      return 1;
     }
     if (v == 0 && (r.measuring || vec_output_quiet())) {
       loop_set_free(set);

@@ -748,6 +748,8 @@ void solid_fill(const Out& o, const std::vector<Loop>& loops, const TkEntityHead
     if (l.pts.size() < 3) continue;
     for (const Pt& p : l.pts) pts.insert(pts.end(), {p.x, p.y, o.z});
     counts.push_back(int32_t(l.pts.size()));
+    regen_count_work(o.drawing, 1 + l.pts.size() / kPointsPerUnit);
+    if (!regen_continue) return;
   }
   if (counts.empty()) return;
   // Without fills (FILLMODE off, or a view that does not face the hatch) the boundary shows.
@@ -817,6 +819,10 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
       // A text box (flag 8) is a boundary like the others: the text inside it stays clear.
       l.text_box = (flags & 8) != 0;
       if (l.cut) tk_regen.too_complex = 1;
+      // The read of a hatch of a hundred thousand islands is one step of the pass: it is work
+      // for the pass's look at the queue like the rest, and a stop ends it.
+      regen_count_work(drawing, 1 + l.pts.size() / kPointsPerUnit);
+      if (!regen_continue) return 1;
       if (l.pts.size() >= 2) {
         if (l.pts.size() > 2 && l.pts.front().x == l.pts.back().x && l.pts.front().y == l.pts.back().y)
           l.pts.pop_back();

@@ -8,7 +8,6 @@
 
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/matrix.h"
-#include "toolkit/core/mem.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/regen_geom.h"
 
@@ -98,15 +97,10 @@ int32_t arc_of(const TkPlineVertex& from, const TkPlineVertex& to, double* cx, d
                             regen_curve_resolution(tk_display_callbacks->scratch_header));
 }
 
-// The pieces of the segment from `from` to `to` (bulges expanded into sub-arcs).
-int32_t piece_count(const TkPlineVertex& from, const TkPlineVertex& to) {
-  double cx, cy, r, theta;
-  if (from.bulge == 0 || !std::isfinite(from.bulge)) return 1;
-  return arc_of(from, to, &cx, &cy, &r, &theta);
-}
-
-// Appends the pieces of the segment at out[*n]; the caller made room for piece_count of them.
-void expand(const TkPlineVertex& from, const TkPlineVertex& to, Seg* out, size_t* n_out) {
+// Hands the pieces of the segment from `from` to `to` (bulges expanded into sub-arcs) to
+// `take(Seg&)` in order; stops when it answers false. False then.
+template <typename Take>
+bool expand(const TkPlineVertex& from, const TkPlineVertex& to, Take&& take) {
   double b = from.bulge;
   if (b == 0 || !std::isfinite(b)) {
     Seg s{};
@@ -115,12 +109,11 @@ void expand(const TkPlineVertex& from, const TkPlineVertex& to, Seg* out, size_t
     s.w0 = from.start_width;
     s.w1 = from.end_width;
     s.d0 = s.d1 = TK_NO_DIRECTION;
-    out[(*n_out)++] = s;
-    return;
+    return take(s);
   }
   double cx, cy, r, theta;
   int32_t n = arc_of(from, to, &cx, &cy, &r, &theta);
-  if (n <= 0) return;
+  if (n <= 0) return true;
   double a0 = std::atan2(from.point[1] - cy, from.point[0] - cx);
   double step = theta / n;
   double wstep = (from.end_width - from.start_width) / n;
@@ -146,112 +139,198 @@ void expand(const TkPlineVertex& from, const TkPlineVertex& to, Seg* out, size_t
     s.arc = true;
     s.length = std::fabs(theta) * r;
     s.radius = r;
-    out[(*n_out)++] = s;
     std::memcpy(prev, s.b, sizeof prev);
+    if (!take(s)) return false;
   }
+  return true;
 }
 
-// The vertices and pieces of the polyline being drawn, in the toolkit's memory; freed on every
-// way out.
-struct PlineBuffers {
-  TkPlineVertex* vertices = nullptr;
-  Seg* pieces = nullptr;
-  ~PlineBuffers() {
-    mem_free(vertices);
-    mem_free(pieces);
+// The vertices a polyline is drawn through, read from its source one at a time: a repeated
+// vertex only hands its widths to the one before it, a closed polyline of two or more comes back
+// to its first, and a 3D one has neither bulges nor widths. Only the vertex being merged and the
+// first are held, so that a polyline of millions of vertices takes no memory of its own.
+class KeptVertices {
+ public:
+  KeptVertices(TkPlineSource* source, bool closed, bool is_3d)
+      : m_source(source), m_closed(closed), m_is_3d(is_3d) {}
+
+  // Starts again from the first vertex.
+  void Restart() {
+    m_source->restart();
+    m_have_pending = m_source->next(&m_pending);
+    m_kept = 0;
+    m_closed_out = false;
+  }
+
+  bool Next(TkPlineVertex* out) {
+    while (m_have_pending) {
+      TkPlineVertex next;
+      m_have_pending = m_source->next(&next);
+      if (m_have_pending &&
+          std::memcmp(m_pending.point, next.point, sizeof next.point) == 0) {
+        m_pending.start_width = next.start_width;
+        m_pending.end_width = next.end_width;
+        continue;
+      }
+      *out = m_pending;
+      if (m_kept++ == 0) m_first = m_pending;
+      if (m_have_pending) m_pending = next;
+      Flatten(out);
+      return true;
+    }
+    if (m_closed && m_kept > 1 && !m_closed_out) {
+      m_closed_out = true;
+      *out = m_first;
+      Flatten(out);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  void Flatten(TkPlineVertex* v) const {
+    if (m_is_3d) v->bulge = 0, v->start_width = v->end_width = 0;
+  }
+
+  TkPlineSource* m_source;  // borrowed
+  bool m_closed, m_is_3d;
+  TkPlineVertex m_pending{}, m_first{};
+  bool m_have_pending = false, m_closed_out = false;
+  size_t m_kept = 0;
+};
+
+// Vertices read between two units of work charged to the pass: reading and expanding a vertex
+// costs a few hundred instructions, and a polyline of millions of them must reach the pass's
+// look at the queue while no piece of it is drawn yet.
+constexpr uint32_t kVerticesPerUnit = 16;
+
+// Hands every piece of the polyline, widths below the pass's thin width made 0, to take(Seg&)
+// in order, from the first vertex; stops early when take answers false or the pass is stopped.
+// False when stopped so.
+template <typename Take>
+bool for_each_piece(TkDrawing* drawing, KeptVertices& kept, Take&& take) {
+  const double thin = tk_regen.thin_width;
+  kept.Restart();
+  TkPlineVertex from, to;
+  if (!kept.Next(&from)) return true;
+  uint32_t read = 0;
+  while (kept.Next(&to)) {
+    if (++read == kVerticesPerUnit) {
+      read = 0;
+      regen_count_work(drawing, 1);
+    }
+    if (!regen_continue) return false;
+    const bool whole = expand(from, to, [&](Seg& s) {
+      if (s.w0 < thin) s.w0 = 0;
+      if (s.w1 < thin) s.w1 = 0;
+      return take(s);
+    });
+    if (!whole) return false;
+    from = to;
+  }
+  return true;
+}
+
+// Its vertices in one array: the source of a polyline whose vertices the caller holds.
+class ArrayVertices : public TkPlineSource {
+ public:
+  ArrayVertices(const TkPlineVertex* vertices, int32_t count)
+      : m_vertices(vertices), m_count(count) {}
+  void restart() override { m_next = 0; }
+  bool next(TkPlineVertex* out) override {
+    if (m_next >= m_count) return false;
+    *out = m_vertices[m_next++];
+    return true;
+  }
+
+ private:
+  const TkPlineVertex* m_vertices;  // the caller's
+  int32_t m_count;
+  int32_t m_next = 0;
+};
+
+// The pass's state of a polyline being drawn, set back on every way out.
+struct PlineActive {
+  PlineActive(bool is_3d, bool plinegen) {
+    TkRegenContext& r = tk_regen;
+    ltype_drop_wide();
+    r.pline_active = 1;
+    r.pline_3d = is_3d ? 1 : 0;
+    r.restart_at_vertices = plinegen ? 0 : 1;
+  }
+  ~PlineActive() {
+    tk_regen.pline_active = 0;
+    tk_regen.pline_3d = 0;
   }
 };
+
+// Joins: the end pair of s meets the start pair of t at the mitre, or stays open.
+void join(Seg& s, Seg& t) {
+  if (std::fabs(s.a[0] - s.b[0]) == 0 && std::fabs(s.a[1] - s.b[1]) == 0) return;
+  if (!mitred(s, t)) return;
+  double l[3], rr[3];
+  if (line_intersect(s.ls, s.le, t.ls, t.le, l) && line_intersect(s.rs, s.re, t.rs, t.re, rr)) {
+    // The mitre stands at the corner vertex, at its height: a segment that climbs would put
+    // it above or below the vertex by the little it overshoots or falls short of it.
+    l[2] = rr[2] = s.b[2];
+    std::memcpy(s.le, l, sizeof l);
+    std::memcpy(t.ls, l, sizeof l);
+    std::memcpy(s.re, rr, sizeof rr);
+    std::memcpy(t.rs, rr, sizeof rr);
+  }
+}
 
 }  // namespace
 
 int16_t regen_polyline(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count,
                        bool closed, bool plinegen, bool is_3d, const double base[16],
                        TkConstViewMatrices matrices, const TkLinetypeRecord* linetype) {
-  TkRegenContext& r = tk_regen;
   if (count <= 0) return 1;
-  PlineBuffers buffers;
-  if (size_t(count) + 1 <= SIZE_MAX / sizeof(TkPlineVertex))
-    buffers.vertices =
-        static_cast<TkPlineVertex*>(mem_alloc(sizeof(TkPlineVertex) * (size_t(count) + 1)));
-  if (!buffers.vertices) return tk_fail_alloc(TK_ERR_PLINE_VERTICES);
-  TkPlineVertex* v = buffers.vertices;
-  size_t kept = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    // A repeated vertex only hands its widths to the one before it.
-    if (kept && std::memcmp(v[kept - 1].point, vertices[i].point, sizeof v[0].point) == 0) {
-      v[kept - 1].start_width = vertices[i].start_width;
-      v[kept - 1].end_width = vertices[i].end_width;
-      continue;
-    }
-    v[kept++] = vertices[i];
-  }
-  if (closed && kept > 1) v[kept++] = v[0];
-  for (size_t i = 0; i + 1 < kept; ++i)
-    if (is_3d) v[i].bulge = 0, v[i].start_width = v[i].end_width = 0;
-  size_t pieces = 0;
-  for (size_t i = 0; i + 1 < kept; ++i) pieces += size_t(piece_count(v[i], v[i + 1]));
-  if (pieces) {
-    if (pieces <= SIZE_MAX / sizeof(Seg))
-      buffers.pieces = static_cast<Seg*>(mem_alloc(sizeof(Seg) * pieces));
-    if (!buffers.pieces) return tk_fail_alloc(TK_ERR_PLINE_ARC_PIECES);
-  }
-  ltype_drop_wide();
-  r.pline_active = 1;
-  r.pline_3d = is_3d ? 1 : 0;
-  r.restart_at_vertices = plinegen ? 0 : 1;
-  size_t n = 0;
-  for (size_t i = 0; i + 1 < kept; ++i) expand(v[i], v[i + 1], buffers.pieces, &n);
-  Seg* const segs = buffers.pieces;
+  ArrayVertices source(vertices, count);
+  return regen_polyline_from(drawing, &source, closed, plinegen, is_3d, base, matrices,
+                             linetype);
+}
+
+// The polyline is walked from its source once to learn whether any piece is wide, and drawn in
+// a second walk, each piece as soon as the next one has given it its mitre; a closed wide one
+// first walks its pieces once more, drawing nothing, for the mitre its last piece gives its
+// first. Each walk computes every piece as the others do, so what is drawn is what a polyline
+// held whole would draw, with no more than two pieces held at a time.
+int16_t regen_polyline_from(TkDrawing* drawing, TkPlineSource* source, bool closed,
+                            bool plinegen, bool is_3d, const double base[16],
+                            TkConstViewMatrices matrices, const TkLinetypeRecord* linetype) {
+  TkRegenContext& r = tk_regen;
+  KeptVertices kept(source, closed, is_3d);
   bool any_wide = false;
-  for (size_t i = 0; i < n; ++i) {
-    Seg& s = segs[i];
-    if (s.w0 < r.thin_width) s.w0 = 0;
-    if (s.w1 < r.thin_width) s.w1 = 0;
-    if (s.w0 != 0 || s.w1 != 0) any_wide = true;
-  }
+  if (!for_each_piece(drawing, kept, [&](Seg& s) {
+        any_wide = s.w0 != 0 || s.w1 != 0;
+        return !any_wide;
+      }) &&
+      !any_wide)
+    return 1;
+  PlineActive active(is_3d, plinegen);
   int32_t run = ++r.run_counter;
   if (!any_wide) {
-    for (size_t i = 0; i < n; ++i) {
-      Seg& s = segs[i];
+    for_each_piece(drawing, kept, [&](Seg& s) {
       if (!plinegen) run = ++r.run_counter;
       double a[3], b[3];
       std::memcpy(a, s.a, sizeof a);
       std::memcpy(b, s.b, sizeof b);
       regen_line(drawing, a, b, base, matrices, linetype, drawing, nullptr, run, 0.0);
-    }
-    r.pline_active = 0;
-    r.pline_3d = 0;
+      return true;
+    });
     return 1;
   }
-  for (size_t i = 0; i < n; ++i) corners(segs[i]);
-  // Joins: each end pair meets the next start pair at the mitre, or stays open.
-  auto join = [&](Seg& s, Seg& t) {
-    if (std::fabs(s.a[0] - s.b[0]) == 0 && std::fabs(s.a[1] - s.b[1]) == 0) return;
-    if (!mitred(s, t)) return;
-    double l[3], rr[3];
-    if (line_intersect(s.ls, s.le, t.ls, t.le, l) && line_intersect(s.rs, s.re, t.rs, t.re, rr)) {
-      // The mitre stands at the corner vertex, at its height: a segment that climbs would put
-      // it above or below the vertex by the little it overshoots or falls short of it.
-      l[2] = rr[2] = s.b[2];
-      std::memcpy(s.le, l, sizeof l);
-      std::memcpy(t.ls, l, sizeof l);
-      std::memcpy(s.re, rr, sizeof rr);
-      std::memcpy(t.rs, rr, sizeof rr);
-    }
-  };
-  for (size_t i = 0; i + 1 < n; ++i) join(segs[i], segs[i + 1]);
-  if (closed && n > 1) join(segs[n - 1], segs[0]);
   const TkHeader* hdr = drawing->header;
   bool fill = !hdr || hdr->fillmode != 0;
   bool dashes = linetype && linetype->element_count > 0 &&
                 tk_handle_compare(&linetype->handle, &r.continuous_handle) != 0;
-  for (size_t i = 0; i < n; ++i) {
-    Seg& s = segs[i];
+  auto draw = [&](Seg& s) {
     if (s.w0 == 0 && s.w1 == 0) {
       regen_line(drawing, s.a, s.b, base, matrices, linetype, drawing, nullptr, run, 0.0);
-      continue;
+      return;
     }
-    if (s.a[0] == s.b[0] && s.a[1] == s.b[1]) continue;
+    if (s.a[0] == s.b[0] && s.a[1] == s.b[1]) return;
     // Twist: a mitre that crossed over gives end points on the wrong sides.
     if (segment_intersect(s.le, s.ls, s.re, s.rs)) {
       double t[3];
@@ -297,13 +376,58 @@ int16_t regen_polyline(TkDrawing* drawing, const TkPlineVertex* vertices, int32_
       regen_fill_quad(drawing, c, matrices);
     }
     r.ltscale = saved_ltscale;
+  };
+  // A closed polyline's last piece gives its first the mitre between them, and the first is
+  // drawn first: a walk that draws nothing finds the first piece as its join with the second
+  // leaves it and the last as its join with the one before leaves it, and joins the two.
+  bool closing = false;
+  Seg first{}, first_closed{};
+  if (closed) {
+    size_t n = 0;
+    Seg held{};
+    if (!for_each_piece(drawing, kept, [&](Seg& s) {
+          corners(s);
+          if (n > 0) {
+            join(held, s);
+            if (n == 1) first = held;
+          }
+          held = s;
+          ++n;
+          return true;
+        }))
+      return 1;
+    if (n > 1) {
+      closing = true;
+      first_closed = first;
+      join(held, first_closed);
+    }
+  }
+  // Each piece is drawn once the next has given it its mitre.
+  size_t i = 0;
+  Seg held{};
+  if (!for_each_piece(drawing, kept, [&](Seg& s) {
+        corners(s);
+        if (i > 0) {
+          join(held, s);
+          if (i == 1 && closing) {
+            std::memcpy(held.ls, first_closed.ls, sizeof held.ls);
+            std::memcpy(held.rs, first_closed.rs, sizeof held.rs);
+          }
+          draw(held);
+        }
+        held = s;
+        ++i;
+        return true;
+      }))
+    return 1;
+  if (i > 0) {
+    if (closing) join(held, first);
+    draw(held);
   }
   // The last wide dash was held back for a join that no further piece asks for.
   if (dashes)
     for (int v = 0; v < TK_MAX_VIEWPORTS && v < (r.viewport_count ? r.viewport_count : 1); ++v)
       ltype_flush_wide_viewport(drawing, matrices, v);
-  r.pline_active = 0;
-  r.pline_3d = 0;
   return 1;
 }
 

@@ -45,10 +45,17 @@ void de_boor(int k, int p, double t, const std::vector<double>& U, const std::ve
   for (int c = 0; c < 3; ++c) out[c] = d[p].w != 0 ? d[p].p[c] / d[p].w : d[p].p[c];
 }
 
-void evaluate(int p, const std::vector<double>& U, const std::vector<Ctl>& P, bool rational,
-              int32_t s, std::vector<double>& out) {
+// De Boor over every knot interval, s points each. With the drawing of a pass, each interval is
+// work of the pass, which looks at the queue as a spline of a million control points is
+// evaluated; a stop ends the evaluation there (false).
+bool evaluate(int p, const std::vector<double>& U, const std::vector<Ctl>& P, bool rational,
+              int32_t s, std::vector<double>& out, TkDrawing* drawing = nullptr) {
   int n = int(P.size()) - 1;
   for (int k = p; k <= n; ++k) {
+    if (drawing) {
+      regen_count_work(drawing, 1);
+      if (!regen_continue) return false;
+    }
     double a = U[size_t(k)], b = U[size_t(k + 1)];
     if (!(b > a)) continue;
     for (int j = out.empty() ? 0 : 1; j <= s; ++j) {
@@ -59,6 +66,7 @@ void evaluate(int p, const std::vector<double>& U, const std::vector<Ctl>& P, bo
       out.insert(out.end(), q, q + 3);
     }
   }
+  return true;
 }
 
 // Cubic B-spline basis value N(j, 3) at u over the knots (Cox-de Boor).
@@ -163,17 +171,16 @@ bool fit_to_control(std::vector<Ctl>& F, std::vector<double>& U, std::vector<Ctl
 
 // Knots and control points to points: de Boor over every knot interval, or the control
 // polygon when the knots do not fit the control points.
-void control_points(int p, bool rational, const std::vector<double>& U, const std::vector<Ctl>& P,
-                    int32_t s, std::vector<double>& out) {
+// False when a stop of the pass of `drawing` (none: no pass) ended it.
+bool control_points(int p, bool rational, const std::vector<double>& U, const std::vector<Ctl>& P,
+                    int32_t s, std::vector<double>& out, TkDrawing* drawing = nullptr) {
   const int controls = int(P.size()), knots = int(U.size());
-  if (controls < 2) return;
+  if (controls < 2) return true;
   bool valid = p >= 1 && p <= kMaxDegree && controls > p && knots == controls + p + 1;
   for (size_t i = 1; valid && i < U.size(); ++i) valid = U[i] >= U[i - 1];
-  if (valid) {
-    evaluate(p, U, P, rational, s, out);
-  } else {
-    for (const Ctl& c : P) out.insert(out.end(), c.p, c.p + 3);
-  }
+  if (valid) return evaluate(p, U, P, rational, s, out, drawing);
+  for (const Ctl& c : P) out.insert(out.end(), c.p, c.p + 3);
+  return true;
 }
 
 }  // namespace
@@ -235,7 +242,7 @@ void spline_counts(const TkEntityData* data, int degree, bool rational, const Tk
 
 }  // namespace
 
-int16_t spline_tessellate(TkDrawing* /*drawing*/, const TkEntityData* data, double (**points)[3],
+int16_t spline_tessellate(TkDrawing* drawing, const TkEntityData* data, double (**points)[3],
                           int32_t* count, int32_t resolution) {
   *points = nullptr;
   *count = 0;
@@ -243,6 +250,8 @@ int16_t spline_tessellate(TkDrawing* /*drawing*/, const TkEntityData* data, doub
   uint16_t flags = tk_data_get<uint16_t>(data, 2);
   bool rational = (flags & 4) != 0;
   int32_t s = resolution < 1 ? 10 : resolution;
+  // Only a pass has a queue to look at and a stop to heed.
+  if (!tk_display_callbacks || !tk_display_callbacks->regen_busy) drawing = nullptr;
   TkBlob* blob = tk_data_blob(data, TK_SPLINE_BLOB);
   int64_t knots = 0, controls = 0, fits = 0;
   spline_counts(data, p, rational, blob, &knots, &controls, &fits);
@@ -251,15 +260,31 @@ int16_t spline_tessellate(TkDrawing* /*drawing*/, const TkEntityData* data, doub
   TkBlob* reader = blob ? blob_open_read(blob) : nullptr;
   bool ok = reader || (knots == 0 && controls == 0 && fits == 0);
   if (ok && knots) ok = read_doubles(reader, U.data(), U.size());
+  // The read of a million points is work of the pass too (a unit for each this many).
+  constexpr size_t kReadPerUnit = 256;
+  size_t read = 0;
+  auto look = [&] {
+    if (!drawing || ++read % kReadPerUnit) return true;
+    regen_count_work(drawing, 1);
+    return regen_continue != 0;
+  };
   for (Ctl& c : P) {
     if (!ok) break;
     ok = read_doubles(reader, c.p, 3);
     c.w = 1;
     if (ok && rational) ok = read_doubles(reader, &c.w, 1);
+    if (ok && !look()) {
+      blob_close(reader);
+      return 1;
+    }
   }
   for (Ctl& f : F) {
     if (!ok) break;
     ok = read_doubles(reader, f.p, 3);
+    if (ok && !look()) {
+      blob_close(reader);
+      return 1;
+    }
   }
   if (reader) blob_close(reader);
   if (!ok) return 1;  // the counts promise more than the data holds: nothing to draw
@@ -269,9 +294,9 @@ int16_t spline_tessellate(TkDrawing* /*drawing*/, const TkEntityData* data, doub
     std::vector<double> FU;
     std::vector<Ctl> FP;
     if (!fit_to_control(F, FU, FP)) return 1;
-    evaluate(3, FU, FP, false, s, out);
-  } else {
-    control_points(p, rational, U, P, s, out);
+    if (!evaluate(3, FU, FP, false, s, out, drawing)) return 1;
+  } else if (!control_points(p, rational, U, P, s, out, drawing)) {
+    return 1;  // stopped: nothing of it is drawn, as nothing after it
   }
   if (out.size() < 6) return 1;
   auto* buffer = static_cast<double(*)[3]>(mem_alloc(out.size() * sizeof(double)));

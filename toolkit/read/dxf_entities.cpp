@@ -1276,6 +1276,10 @@ void finish_entity(EntityRead* e) {
 // the VIEWPORT entities and the section's end as the scan would have.
 bool scan_waits_for(const DxfState* s) { return s->scan_waits && !s->in_block; }
 
+// Groups of one record read between two reports of the walk's progress inside it: some
+// microseconds each.
+constexpr uint32_t kGroupsPerLook = 4096;
+
 int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t* has_xdata) {
   TkDrawing* d = s->drawing;
   *has_xdata = 0;
@@ -1351,7 +1355,11 @@ int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t*
     // them is the entity's. The embedded object ends where the entity's extended data begins.
     bool embedded = false;
     bool passed_over = false;
+    uint32_t groups = 0;
     while (!failed) {
+      // A record of millions of groups (a light polyline's vertices) is read for seconds: the
+      // walk's progress, and with it the application's look at the queue, goes on inside it.
+      if (++groups % kGroupsPerLook == 0 && !s->in_block) tk_report_entity_walk_progress(d);
       position = dxf_tell(s);
       if (!dxf_read_group(s)) {
         failed = !dxf_at_end(s);

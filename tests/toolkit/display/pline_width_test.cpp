@@ -3,7 +3,9 @@
 // (set before its edges, BYLAYER from the face's layer, the mesh's colour back after).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,19 @@ using display_test::DisplayTest;
 using display_test::of;
 
 class PolyfaceTest : public DisplayTest {
+ public:
+  // A light polyline of the vertex blob; its handle. The linetype is the layer's where none is
+  // given.
+  TkHandle lwpolyline(TkBlob* blob, uint32_t count, uint16_t flags, const TkHandle* linetype) {
+    start(tk_class_lwpolyline(d));
+    put<uint16_t>(TK_LWPOLYLINE_FLAGS, flags);
+    put<uint32_t>(TK_LWPOLYLINE_COUNT, count);
+    put(TK_LWPOLYLINE_VERTICES, blob);
+    if (linetype) h.linetype = *linetype;
+    add();
+    return h.handle;
+  }
+
  protected:
   void vertex(double x, double y, uint16_t flags, std::vector<int16_t> face = {},
               int16_t colour = 256, TkHandle* layer = nullptr) {
@@ -202,46 +217,201 @@ void use_allocator(void* (*alloc)(size_t)) {
   layer.free = core_test::counting_free;
   tk_set_host_layer(&layer);
 }
-std::vector<int16_t> error_codes;
-void record_error(int16_t code) { error_codes.push_back(code); }
 
-// A polyline whose vertices or arc pieces cannot be held ends the regeneration with its own error
-// number, and the application hears that memory ran out.
-TEST_F(PolyfaceTest, PolylineWithoutMemoryFailsWithItsNumber) {
+// A light polyline of `count` vertices (x, y, bulge, start width, end width) on a zigzag that
+// climbs the 100-unit view, each vertex `vertex(i)` gives; its handle.
+template <typename Vertex>
+TkHandle add_lwpolyline(PolyfaceTest& t, uint32_t count, uint16_t flags,
+                        const TkHandle* linetype, Vertex vertex) {
+  TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob_create(blob);
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::array<double, 5> v = vertex(i);
+    blob_write(w, v.data(), 2 * sizeof(double));
+    if (flags & TK_LWPL_BULGES) blob_write(w, &v[2], sizeof(double));
+    if (flags & TK_LWPL_WIDTHS) blob_write(w, &v[3], 2 * sizeof(double));
+  }
+  blob_close_write(w);
+  return t.lwpolyline(blob, count, flags, linetype);
+}
+
+// The trace of the calls drawn, folded into one number (FNV-1a over slot, arguments and points),
+// with how many there were: a picture to hold against the one a polyline drawn whole gave.
+std::pair<size_t, uint64_t> trace_print() {
+  uint64_t hash = 1469598103934665603u;
+  auto fold = [&](int64_t v) {
+    for (int i = 0; i < 8; ++i, v >>= 8) {
+      hash ^= uint64_t(v) & 0xFF;
+      hash *= 1099511628211u;
+    }
+  };
+  for (const auto& c : display_test::calls) {
+    fold(c.slot);
+    fold(c.a);
+    fold(c.b);
+    for (int32_t p : c.pts) fold(p);
+  }
+  return {display_test::calls.size(), hash};
+}
+
+// Vertices of the polylines below: a zigzag of bulged and straight legs, with widths that
+// change along it, a vertex repeated now and then (it hands its widths to the one before), and
+// legs too short to mitre.
+std::array<double, 5> zigzag_vertex(uint32_t i, uint32_t count) {
+  const double y = 5 + 90.0 * i / count, x = (i % 2) ? 80 : 20 + (i % 7);
+  const double bulge = (i % 3 == 0) ? 0.4 : (i % 5 == 0 ? -1.2 : 0);
+  const double w0 = (i % 4) * 0.3, w1 = ((i + 1) % 3) * 0.25;
+  if (i % 11 == 10) return {20.0 + ((i - 1) % 7), 5 + 90.0 * (i - 1) / count, bulge, w1, w0};
+  return {x, y, bulge, w0, w1};
+}
+
+// The runtimes' sines and cosines differ in the last bit, and a pattern laid continuously along
+// a polyline of 400 bulged legs ends one call apart on Windows; each build drew its own picture
+// whole before it drew it in pieces.
+#ifdef _WIN32
+constexpr size_t kDashedCalls = 19502;
+constexpr uint64_t kDashedPrint = 0xcd3417e7a85c25c7u;
+#else
+constexpr size_t kDashedCalls = 19501;
+constexpr uint64_t kDashedPrint = 0xcffa546b03463dd7u;
+#endif
+
+// A polyline is drawn piece by piece from its vertices where the record keeps them, holding no
+// copy of them nor a record of each piece: the picture is the one the polyline drawn whole gave
+// (recorded before it was drawn so), for open and closed, thin and wide, dashed and continuous,
+// bulged and straight; a closed wide one's first piece takes its mitre from the last.
+TEST_F(PolyfaceTest, PolylineDrawnInPiecesAsWhole) {
+  struct Case {
+    const char* name;
+    uint32_t count;
+    uint16_t flags;
+    bool dashed;
+    bool fill;
+    size_t calls;
+    uint64_t print;
+  } cases[] = {
+      {"thin, bulged, open", 400, TK_LWPL_BULGES, false, true, 2395, 0x9175014281687771u},
+      {"thin, dashed, closed, continued", 400, TK_LWPL_BULGES | TK_LWPL_CLOSED | TK_LWPL_PLINEGEN,
+       true, true, kDashedCalls, kDashedPrint},
+      {"wide, bulged, open", 400, TK_LWPL_BULGES | TK_LWPL_WIDTHS, false, true, 2520,
+       0xf59dd8b0b2147ea8u},
+      {"wide, bulged, closed", 400, TK_LWPL_BULGES | TK_LWPL_WIDTHS | TK_LWPL_CLOSED, false, true,
+       2530, 0xc847cc2f63e40d26u},
+      {"wide, dashed, closed", 400, TK_LWPL_BULGES | TK_LWPL_WIDTHS | TK_LWPL_CLOSED, true, true,
+       2535, 0x50c33d5868655381u},
+      {"wide, closed, outlined", 400, TK_LWPL_BULGES | TK_LWPL_WIDTHS | TK_LWPL_CLOSED, false,
+       false, 8024, 0x9c37524f2ef63d90u},
+      {"wide, closed, two legs", 2, TK_LWPL_WIDTHS | TK_LWPL_CLOSED, false, true, 4,
+       0xb8595ac79d2ec981u},
+      {"wide, closed, three legs", 3, TK_LWPL_BULGES | TK_LWPL_WIDTHS | TK_LWPL_CLOSED, false,
+       true, 14, 0x6e0cb759c0aa4be2u},
+      {"wide, closed on its first vertex", 12, TK_LWPL_WIDTHS | TK_LWPL_CLOSED, false, true, 16,
+       0xfbf22876c375d593u},
+      {"wide square, closed", 4, TK_LWPL_WIDTHS | TK_LWPL_CLOSED, false, true, 5,
+       0x4aecf1b1379c06e0u},
+      {"wide square, closed, dashed", 4, TK_LWPL_WIDTHS | TK_LWPL_CLOSED, true, true, 41,
+       0x00797e6e03cb5a70u},
+  };
+  const TkHandle dashed = add_linetype("PIECES", {3, -1, 0, -1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d->header->fillmode = c.fill ? 1 : 0;
+    const std::string name = c.name;
+    const bool back_to_first = name.find("first vertex") != std::string::npos;
+    const bool square = name.find("square") != std::string::npos;
+    TkHandle polyline = add_lwpolyline(*this, c.count, c.flags, c.dashed ? &dashed : nullptr,
+                                       [&](uint32_t i) {
+                                         // Corners of a square 60 across, 2 wide all round.
+                                         if (square)
+                                           return std::array<double, 5>{
+                                               (i == 1 || i == 2) ? 80.0 : 20.0,
+                                               i >= 2 ? 80.0 : 20.0, 0, 2, 2};
+                                         if (back_to_first && i + 1 == c.count)
+                                           return zigzag_vertex(0, c.count);
+                                         return zigzag_vertex(i, c.count);
+                                       });
+    ASSERT_EQ(regen(), 1);
+    const auto print = trace_print();
+    EXPECT_EQ(print.first, c.calls);
+    EXPECT_EQ(print.second, c.print);
+    tk_delete_entity(d, model(), &polyline, 1);
+  }
+  d->header->fillmode = 1;
+}
+
+// A polyline of many vertices takes no memory of its own for its count: with every large block
+// refused, 60,000 vertices and 1,000 bulged legs of a hundred pieces each draw whole.
+TEST_F(PolyfaceTest, PolylineNeedsNoMemoryForItsCount) {
   struct Case {
     const char* name;
     uint32_t count;
     double bulge;
-    int16_t error;
-  } cases[] = {{"vertices", 60000, 0.0, 262}, {"arc pieces", 1000, 1.0, 263}};
-  ASSERT_NE(tk_class_lwpolyline(d), 0);
+  } cases[] = {{"vertices", 60000, 0.0}, {"arc pieces", 1000, 1.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
-    TkBlob* w = blob_create(blob);
-    for (uint32_t i = 0; i < c.count; ++i) {
-      const double p[3] = {10 + 80.0 * i / c.count, 50.0 + (i % 2), c.bulge};
-      blob_write(w, p, sizeof p);
-    }
-    blob_close_write(w);
-    start(tk_class_lwpolyline(d));
-    put<uint16_t>(TK_LWPOLYLINE_FLAGS, TK_LWPL_BULGES);
-    put<uint32_t>(TK_LWPOLYLINE_COUNT, c.count);
-    put(TK_LWPOLYLINE_VERTICES, blob);
-    add();
-    TkHandle polyline = h.handle;
-    error_codes.clear();
-    TkErrorCallback before = tk_state->error_callback;
-    tk_state->error_callback = record_error;
+    TkHandle polyline = add_lwpolyline(*this, c.count, TK_LWPL_BULGES, nullptr,
+                                       [&](uint32_t i) {
+                                         return std::array<double, 5>{
+                                             10 + 80.0 * i / c.count, 50.0 + (i % 2), c.bulge, 0,
+                                             0};
+                                       });
+    ASSERT_EQ(regen(), 1);
+    const auto whole = trace_print();
     use_allocator(large_blocks_fail);
-    int16_t drawn = regen();
+    const int16_t drawn = regen();
     use_allocator(core_test::counting_alloc);
-    tk_state->error_callback = before;
-    EXPECT_EQ(drawn, 0);
-    EXPECT_EQ(tk_get_last_error(), c.error);
-    EXPECT_EQ(error_codes, std::vector<int16_t>{2});
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(trace_print(), whole);
+    EXPECT_GE(of(1).size(), size_t(c.count) - 1);
     tk_delete_entity(d, model(), &polyline, 1);
   }
+}
+
+// One polyline of 100,000 vertices is one entity of the pass: its walk looks at the queue as
+// it reads its vertices, before its first line as well as between them, and a stop asked for at
+// one of those looks ends it there, with most of it undrawn.
+TEST_F(PolyfaceTest, LongPolylineLooksAndStops) {
+  struct Case {
+    const char* name;
+    uint16_t flags;
+  } cases[] = {{"thin, open", TK_LWPL_BULGES},
+               {"wide, closed", TK_LWPL_BULGES | TK_LWPL_WIDTHS | TK_LWPL_CLOSED}};
+  constexpr uint32_t kCount = 100000;
+  // Looks counted, those that came before the first piece was drawn, and the look at which
+  // the user stops the pass (none at 0).
+  static size_t looks = 0, looks_before_ink = 0, stop_at = 0, scanned = 0;
+  static bool inked = false;
+  tk_set_poll_callback([](TkUserData) {
+    ++looks;
+    const auto& calls = display_test::calls;
+    for (; !inked && scanned < calls.size(); ++scanned)
+      inked = calls[scanned].slot == 1 || calls[scanned].slot == 2;
+    if (!inked) ++looks_before_ink;
+    if (stop_at && looks >= stop_at) regen_continue = 0;
+  });
+  tk_display_callbacks->poll_interval = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkHandle polyline = add_lwpolyline(*this, kCount, c.flags, nullptr, [&](uint32_t i) {
+      return zigzag_vertex(i, kCount);
+    });
+    looks = looks_before_ink = stop_at = scanned = 0;
+    inked = false;
+    ASSERT_EQ(regen(), 1);
+    const size_t whole = of(1).size() + of(2).size();
+    EXPECT_GE(looks_before_ink, size_t(kCount / 64));
+    looks = looks_before_ink = scanned = 0;
+    inked = false;
+    stop_at = 2 * size_t(kCount / 16) + 200;
+    EXPECT_EQ(regen(), 1);
+    // The walk ends at its next step: the looks after the stop are those of the pass's end.
+    EXPECT_GE(looks, stop_at);
+    EXPECT_LT(looks, stop_at + 20);
+    EXPECT_LT(of(1).size() + of(2).size(), whole / 10);
+    tk_delete_entity(d, model(), &polyline, 1);
+  }
+  tk_set_poll_callback(nullptr);
+  tk_display_callbacks->poll_interval = 100;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the refusals that keep damaged splines from overrunning or dividing by zero.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -121,6 +122,43 @@ TEST_F(SplineTest, SplineEntityIsDrawnAsOneRun) {
   ASSERT_EQ(regen(), 1);
   EXPECT_EQ(display_test::of(0).size(), 1u);
   EXPECT_EQ(display_test::of(1).size(), 10u);
+}
+
+// A spline of 150,000 control points is one entity of the pass: reading and evaluating them
+// looks at the queue as it goes, before the first line is drawn, and a stop asked for at one of
+// those looks ends it with nothing of it drawn.
+TEST_F(SplineTest, LongSplineLooksAndStops) {
+  constexpr int kControls = 150000;
+  std::vector<double> knots;
+  std::vector<std::vector<double>> controls;
+  for (int i = 0; i < kControls + 4; ++i) knots.push_back(std::min(std::max(i - 3, 0), kControls - 3));
+  for (int i = 0; i < kControls; ++i)
+    controls.push_back({10 + 80.0 * i / kControls, 50 + 20 * std::sin(i * 0.01), 0});
+  make(3, 0, knots, controls, {});
+  add();
+  static size_t looks = 0, looks_before_ink = 0, stop_at = 0, scanned = 0;
+  static bool inked = false;
+  tk_set_poll_callback([](TkUserData) {
+    ++looks;
+    const auto& calls = display_test::calls;
+    for (; !inked && scanned < calls.size(); ++scanned) inked = calls[scanned].slot == 1;
+    if (!inked) ++looks_before_ink;
+    if (stop_at && looks >= stop_at) regen_continue = 0;
+  });
+  tk_display_callbacks->poll_interval = 1;
+  ASSERT_EQ(regen(), 1);
+  const size_t whole = display_test::of(1).size();
+  EXPECT_GT(whole, size_t(kControls));
+  EXPECT_GE(looks_before_ink, size_t(kControls / 64));
+  looks = looks_before_ink = scanned = 0;
+  inked = false;
+  stop_at = 1000;
+  EXPECT_EQ(regen(), 1);
+  EXPECT_GE(looks, stop_at);
+  EXPECT_LT(looks, stop_at + 20);
+  EXPECT_EQ(display_test::of(1).size(), 0u);
+  tk_set_poll_callback(nullptr);
+  tk_display_callbacks->poll_interval = 100;
 }
 
 }  // namespace
