@@ -201,8 +201,9 @@ TEST(NestedBlocksShell, ShellRequestsAreAnsweredWhileADrawingOpensOrDraws) {
   EXPECT_TRUE(vvdrive::WaitUntil([&] { return program.ChildFrameCount() == 2 && !Shows(program, "slow.dxf"); }, 300000))
       << program.ChildFrameCount() << " documents";
 
-  // A thumbnail asked for during a redraw is answered while it runs and stops it; the thumbnail
-  // then comes (of the drawing, which stays open as it was).
+  // A thumbnail asked for during a redraw is answered and stops it (at once: the progress may be
+  // gone by the time the answer is read); the thumbnail then comes, of the drawing, which stays
+  // open as it was.
   EXPECT_TRUE(shell.Execute("#OPENFILE#|" + slow));
   ASSERT_TRUE(vvdrive::WaitUntil([&] { return Shows(program, "slow.dxf") && !IsWindowVisible(progress); }, 300000))
       << "the open did not end";
@@ -210,7 +211,6 @@ TEST(NestedBlocksShell, ShellRequestsAreAnsweredWhileADrawingOpensOrDraws) {
   ASSERT_TRUE(vvdrive::WaitUntil([&] { return IsWindowVisible(progress) != FALSE; }, 120000)) << "no redraw showed";
   shell.Post("#THUMB#|" + small);
   EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "a thumbnail during the redraw was not answered";
-  EXPECT_TRUE(IsWindowVisible(progress)) << "the thumbnail's answer came after the redraw";
   EXPECT_TRUE(vvdrive::WaitUntil([&] { return ClipboardText() == small; }, 300000))
       << "no thumbnail: the clipboard holds '" << ClipboardText() << "'";
   EXPECT_TRUE(shell.Execute("#CLOSEFILE#|" + slow));
