@@ -220,8 +220,10 @@ void CMainFrame::EndProgressRunAfterPaint() {
   m_bRunEnding = true;
 }
 
+int CMainFrame::s_nShellSleeps = 0;
+
 bool CMainFrame::MustWait() {
-  return CDocument::AnyAtWork() || CDwg::IsBusy() || AfxPrintJobUnderWay();
+  return CDocument::AnyAtWork() || CDwg::IsBusy() || AfxPrintJobUnderWay() || s_nShellSleeps > 0;
 }
 
 CMainFrame* CMainFrame::TheMainFrame() {
@@ -320,17 +322,38 @@ void CMainFrame::WaitForTheDrawing(HWND hWnd, UINT message, WPARAM wParam, LPARA
   SetTimer(kWaitingTimer, 50, nullptr);
 }
 
+namespace {
+
+// The answer a shell request gets before it runs: the one its run gives. The window commands and
+// the sleep fall through to the framework, which does not know them, and a command too short for
+// its fields is refused; the rest are taken.
+BOOL AnswerBeforeRunning(DdeKind kind) {
+  switch (kind) {
+    case DdeKind::RestoreWindow:
+    case DdeKind::MinimizeWindow:
+    case DdeKind::MaximizeWindow:
+    case DdeKind::Sleep:
+    case DdeKind::TooShort:
+      return FALSE;
+    default:
+      return TRUE;
+  }
+}
+
+}  // namespace
+
 // The client of a shell request waits for its answer a while only, and then frees the memory
 // that holds the command: a request that must wait is copied and answered at once (taken; it
 // runs once the frame is free), and the client gets its memory back with the answer.
 void CMainFrame::KeepShellRequest(WPARAM wParam, LPARAM lParam) {
   CString command;
   const BOOL read = AfxReadDdeCommand(lParam, &command);
-  AfxAckDdeExecute(m_hWnd, reinterpret_cast<HWND>(wParam), lParam, read);
+  const DdeKind kind = read ? ParseDdeCommand(command).kind : DdeKind::Other;
+  AfxAckDdeExecute(m_hWnd, reinterpret_cast<HWND>(wParam), lParam, read && AnswerBeforeRunning(kind));
   if (!read) return;
   // A request that opens, prints or closes a drawing stops the pass on the screen; one that
   // moves the main window or sleeps waits for its end.
-  switch (ParseDdeCommand(command).kind) {
+  switch (kind) {
     case DdeKind::OpenFile:
     case DdeKind::Print:
     case DdeKind::Thumb:
@@ -346,22 +369,29 @@ void CMainFrame::KeepShellRequest(WPARAM wParam, LPARAM lParam) {
   WaitForTheDrawing(m_hWnd, kRunKeptCommand, 0, 0);
 }
 
-// A shell request that opens, prints or closes a drawing is answered as soon as the work it
-// starts looks at the queue: an open lasts as long as its drawing takes to draw (minutes for
-// some, until Esc for others), and the shell gives up on an answer after some seconds and tells
-// its user that the program could not be reached. A request whose work never looks (a raster's
-// load, a close) is answered once it has run, as the other requests are, whose answer tells how
-// they went: a thumbnail is on the clipboard when it comes, a sleep has slept, and the window
-// commands are the framework's to answer.
+// A shell request is answered before its work has run: an open lasts as long as its drawing
+// takes to draw (minutes for some, until Esc for others), a thumbnail as long as its drawing's
+// open and pass, a sleep up to a minute, and the shell gives up on an answer after some seconds
+// and tells its user that the program could not be reached. A request that opens, prints, closes
+// or thumbnails a drawing is answered as soon as its work looks at the queue, or once it has run
+// where the work never looks (a raster's load, a close); its client finds the thumbnail on the
+// clipboard once it comes, not with the answer. A sleep is answered before it begins, with the
+// answer it always had (the framework's, to a command it does not know). The window commands,
+// which run at once, are the framework's to answer.
 bool CMainFrame::AnswerShellRequestFirst(WPARAM wParam, LPARAM lParam) {
   CString command;
   if (!AfxReadDdeCommand(lParam, &command)) return false;
   switch (ParseDdeCommand(command).kind) {
     case DdeKind::OpenFile:
     case DdeKind::Print:
+    case DdeKind::Thumb:
     case DdeKind::CloseFile:
     case DdeKind::CloseAll:
       break;
+    case DdeKind::Sleep:
+      AfxAckDdeExecute(m_hWnd, reinterpret_cast<HWND>(wParam), lParam, AnswerBeforeRunning(DdeKind::Sleep));
+      if (CWinApp* app = AfxGetApp()) app->OnDDECommand(command.GetBuffer(command.GetLength()));
+      return true;
     default:
       return false;
   }
@@ -383,6 +413,25 @@ void CMainFrame::AnswerShellRequestsUnderWay() {
   m_pendingAnswers.clear();
 }
 
+// A sleep held the one thread whole: the shell's requests that came meanwhile went unanswered
+// for up to a minute, and their clients gave up. The sleep now takes the shell's posted messages
+// as an open's look does: each request is answered at once and kept, like any close or command
+// that comes, until the sleep is over, so that nothing is carried out before its time is up. A
+// request to stop does not shorten it: the sleep is what the shell asked for.
+void CMainFrame::SleepForShell(DWORD ms) {
+  ++s_nShellSleeps;
+  const ULONGLONG end = ::GetTickCount64() + ms;
+  for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE | PM_QS_POSTMESSAGE))
+      ::DispatchMessageA(&msg);
+    // Wakes for what is posted or sent from now on: what waited before was looked at.
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(end - now), QS_POSTMESSAGE | QS_SENDMESSAGE);
+  }
+  --s_nShellSleeps;
+  if (::IsWindow(m_hWnd)) ReleaseWaiting();
+}
+
 void CMainFrame::NoteStopAsked() {
   m_bStopAsked = true;
   m_dwStopAskedAt = ::GetTickCount();
@@ -396,7 +445,30 @@ void CMainFrame::RunKeptCommand() {
   if (m_keptCommands.empty()) return;
   CString command = m_keptCommands.front();
   m_keptCommands.pop_front();
+  const HWND self = m_hWnd;
   if (CWinApp* app = AfxGetApp()) app->OnDDECommand(command.GetBuffer(command.GetLength()));
+  // An Esc kept for the requests that waited, none of whose work looked for it, stops nothing
+  // later: a drawing opened after them is the user's own.
+  if (::IsWindow(self) && m_keptCommands.empty()) m_bEscapeKept = false;
+}
+
+// The shell's request was answered while other work ran and waits to run behind it; when that
+// work ends, the key the user typed meanwhile may come before the request's own work begins, with
+// no work under way to look for it: the main loop handed it to the frame, where it did nothing,
+// and the request's open (the thumbnail of a drawing that draws for minutes) went on until a
+// second Esc. The user saw the request answered, and pressed Esc for what it started.
+BOOL CMainFrame::KeepEscapeForRequests(DWORD dwTime) {
+  if (m_keptCommands.empty() || MustWait()) return FALSE;
+  m_bEscapeKept = true;
+  m_dwEscapeKeptAt = dwTime;
+  return TRUE;
+}
+
+bool CMainFrame::TakeKeptEscape(DWORD* time) {
+  if (!m_bEscapeKept) return false;
+  m_bEscapeKept = false;
+  if (time) *time = m_dwEscapeKeptAt;
+  return true;
 }
 
 namespace {

@@ -98,6 +98,14 @@ class CMainFrame : public COXMainFrame {
   bool SessionEndWaits() const { return m_bSessionEndWaits; }
   // The shell's requests whose work is under way are answered now (see AnswerShellRequestFirst).
   void AnswerShellRequestsUnderWay();
+  // An Esc typed while shell requests taken during work wait to run (answered, their work not yet
+  // begun) is kept for that work: TRUE when it was. The first of them that looks at the queue
+  // takes it (TakeKeptEscape) and stops, as it would had the key come a moment later.
+  BOOL KeepEscapeForRequests(DWORD dwTime);
+  bool TakeKeptEscape(DWORD* time);
+  // The shell's "#SLEEP#": the program carries nothing out for that long, yet answers the shell
+  // meanwhile; what comes waits as during work and runs after (see MainFrm.cpp).
+  void SleepForShell(DWORD ms);
   // The application's main frame, when it is one of these and has its window.
   static CMainFrame* TheMainFrame();
   // Gives the annotation bar its section back in bar state stored while it shared the status
@@ -146,6 +154,8 @@ class CMainFrame : public COXMainFrame {
   // Shell requests taken while they had to wait: their own copies of the command texts, in the
   // order they came, each run by one kRunKeptCommand message among those waiting.
   std::deque<CString> m_keptCommands;
+  bool m_bEscapeKept = false;  // an Esc for the kept commands' work (KeepEscapeForRequests)
+  DWORD m_dwEscapeKeptAt = 0;
   // Each private message of the program has a number of its own (the view's run up to 0x46B).
   static constexpr UINT kRunKeptCommand = 0x46C;
   // A document window's key (Ctrl+F4, Ctrl+F6) that waited: wParam is its system command.
@@ -165,6 +175,7 @@ class CMainFrame : public COXMainFrame {
     LPARAM lParam;  // the execute's, handed back with the answer
   };
   std::vector<PendingAnswer> m_pendingAnswers;
+  static int s_nShellSleeps;  // a "#SLEEP#" under way counts as work (MustWait)
   void NoteStopAsked();
   bool m_bStopAsked = false;
   DWORD m_dwStopAskedAt = 0;        // the tick count of the last such request

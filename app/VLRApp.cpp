@@ -378,6 +378,12 @@ BOOL CVLRApp::PreTranslateMessage(MSG* pMsg) {
     if (!m_bOpeningPending) StopShellList();
     return TRUE;
   }
+  // Esc to the main window while shell requests answered during work wait to run is for their
+  // work (CMainFrame::KeepEscapeForRequests).
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+    CMainFrame* frame = CMainFrame::TheMainFrame();
+    if (frame && frame->IsOwnKey(pMsg->hwnd) && frame->KeepEscapeForRequests(pMsg->time)) return TRUE;
+  }
   return CWinApp::PreTranslateMessage(pMsg);
 }
 
@@ -812,7 +818,10 @@ BOOL CVLRApp::OnDDECommand(LPSTR lpszCommand) {
       break;
     case DdeKind::Sleep:
       // At most kDdeSleepCapMs: the parser holds a longer time to it.
-      ::Sleep(static_cast<DWORD>(cmd.milliseconds));
+      if (frame)
+        frame->SleepForShell(static_cast<DWORD>(cmd.milliseconds));
+      else
+        ::Sleep(static_cast<DWORD>(cmd.milliseconds));
       break;
     case DdeKind::Thumb:
       MakeThumbnail(cmd.path);

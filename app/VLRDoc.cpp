@@ -101,6 +101,8 @@ class CDocDwgHost : public DwgHost {
     std::vector<MSG> keys;
     bool escape = false;
     DWORD escapeTime = 0;
+    // An Esc typed after the shell's request was answered and before its work began.
+    if (frame && frame->TakeKeptEscape(&escapeTime)) escape = true;
     // A key typed into the preview while it draws a page is the page's: its Esc stops it.
     const HWND preview = AfxPreviewPageWindow();
     while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | only)) {

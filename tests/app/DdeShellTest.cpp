@@ -266,10 +266,28 @@ TEST_F(DdeShellTest, WindowCommandsMoveTheMainWindowAndFallThrough) {
   EXPECT_TRUE(IsWindowVisible(g_log.server));
 }
 
-TEST_F(DdeShellTest, SleepHoldsTheProgramForItsTime) {
-  DWORD start = GetTickCount();
-  EXPECT_FALSE(Execute("#SLEEP#|300|and more"));
-  EXPECT_GE(GetTickCount() - start, 300u);
+// A sleep holds the program for its time, yet answers the shell meanwhile: the sleep itself is
+// answered as it begins (with the framework's answer, as a command that falls through), and a
+// request that comes while it lasts is answered at once and carried out once the time is up. Both
+// were answered only after the sleep, and the shell gives up on an answer after some seconds.
+TEST_F(DdeShellTest, SleepHoldsTheProgramForItsTimeAndAnswersMeanwhile) {
+  ASSERT_FALSE(Execute("#RESTOREWINDOW#"));
+  ASSERT_FALSE(IsZoomed(g_log.server));
+  const DWORD start = GetTickCount();
+  static UINT_PTR sleep, maximise;
+  sleep = Post("#SLEEP#|6000|and more");
+  maximise = Post("#MAXIMIZEWINDOW#");
+  // The answers come while the window has not moved: the sleep still holds the request.
+  ASSERT_TRUE(PumpUntil([] { return IsAnswered(sleep) || IsZoomed(g_log.server); }, kWaitMs));
+  EXPECT_TRUE(IsAnswered(sleep)) << "the sleep was answered only once it was over";
+  EXPECT_FALSE(Handled(sleep));
+  ASSERT_TRUE(PumpUntil([] { return IsAnswered(maximise) || IsZoomed(g_log.server); }, kWaitMs));
+  EXPECT_TRUE(IsAnswered(maximise)) << "a request during the sleep was answered only once it had run";
+  // Carried out once the time is up, and not before.
+  EXPECT_TRUE(PumpUntil([] { return IsZoomed(g_log.server) != FALSE; }, kWaitMs));
+  EXPECT_GE(GetTickCount() - start, 6000u) << "the request ran before the sleep was over";
+  EXPECT_TRUE(PumpUntil([] { return IsAnswered(maximise); }, kWaitMs));
+  EXPECT_FALSE(Execute("#RESTOREWINDOW#"));
 }
 
 TEST_F(DdeShellTest, ThumbOfAFileNoDocumentTakesIsItsShellIcon) {

@@ -115,12 +115,27 @@ HWND ProgressOf(const vvdrive::Program& program) {
   return GetDlgItem(GetDlgItem(program.Main(), vvdrive::kStatusBar), 0x800D);
 }
 
+// The text the clipboard holds, or "" (a thumbnail puts its drawing's path there).
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HGLOBAL data = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
 // The shell's requests that come while a drawing opens or draws are answered at once, while the
 // program still works (its progress shows), and carried out after: the request's own open of the
 // endless drawing is answered as it begins, a request that comes during it once the user's Esc has
-// stopped it; during a redraw, a request that moves the window waits for its end and a close of
-// the drawing stops it. The shell gave up on the open of the endless drawing after 20 s without an
-// answer, and a request during a redraw was answered only when the redraw ended.
+// stopped it; a thumbnail of the endless drawing is answered as its open begins, and a sleep
+// asked for meanwhile is answered at once and held until the thumbnail is done; during a redraw,
+// a request that moves the window or sleeps waits for its end, a close of the drawing stops it,
+// and so does a thumbnail. The shell gave up on the open of the endless drawing after 20 s without
+// an answer, a request during a redraw was answered only when the redraw ended, and a thumbnail
+// was answered only once it was on the clipboard (for the endless drawing, never before Esc).
 TEST(NestedBlocksShell, ShellRequestsAreAnsweredWhileADrawingOpensOrDraws) {
   const std::string folder = vvapptest::MakeTempFolder("vv_nested_shell_dde");
   const std::string nest = folder + "nested.dxf", small = folder + "small.dxf", other = folder + "other.dxf",
@@ -151,6 +166,21 @@ TEST(NestedBlocksShell, ShellRequestsAreAnsweredWhileADrawingOpensOrDraws) {
   PostMessageA(program.Main(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   EXPECT_TRUE(vvdrive::WaitUntil([&] { return Shows(program, "other.dxf") && !Shows(program, "nested.dxf"); }, 120000))
       << program.ChildFrameCount() << " documents";
+  ASSERT_TRUE(vvdrive::WaitUntil([&] { return !IsWindowVisible(progress); }, 120000)) << "the open did not end";
+
+  // A thumbnail of the endless drawing: answered as its open begins, not once it is on the
+  // clipboard; a sleep asked for meanwhile is answered at once too.
+  shell.Post("#THUMB#|" + nest);
+  EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "the thumbnail's request was not answered";
+  EXPECT_TRUE(IsWindowVisible(progress)) << "the thumbnail's answer came after its open";
+  shell.Post("#SLEEP#|1000");
+  EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "a sleep during the thumbnail was not answered";
+  EXPECT_TRUE(IsWindowVisible(progress)) << "the sleep's answer came after the thumbnail's open";
+  // Esc stops the thumbnail's open: the file gets its icon's thumbnail, with its path.
+  PostMessageA(program.Main(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  EXPECT_TRUE(vvdrive::WaitUntil([&] { return ClipboardText() == nest; }, 120000))
+      << "no thumbnail: the clipboard holds '" << ClipboardText() << "'";
+  EXPECT_FALSE(Shows(program, "nested.dxf"));
 
   // A redraw of a slow drawing that has shown its progress.
   EXPECT_TRUE(shell.Execute("#OPENFILE#|" + slow));
@@ -163,7 +193,26 @@ TEST(NestedBlocksShell, ShellRequestsAreAnsweredWhileADrawingOpensOrDraws) {
   shell.Post("#RESTOREWINDOW#");
   EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "a request during the redraw was not answered";
   EXPECT_TRUE(IsWindowVisible(progress)) << "the answer came after the redraw";
+  shell.Post("#SLEEP#|500");
+  EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "a sleep during the redraw was not answered";
+  EXPECT_TRUE(IsWindowVisible(progress)) << "the sleep's answer came after the redraw";
   // A close of the drawing that draws stops the redraw and closes it.
+  EXPECT_TRUE(shell.Execute("#CLOSEFILE#|" + slow));
+  EXPECT_TRUE(vvdrive::WaitUntil([&] { return program.ChildFrameCount() == 2 && !Shows(program, "slow.dxf"); }, 300000))
+      << program.ChildFrameCount() << " documents";
+
+  // A thumbnail asked for during a redraw is answered and stops it (at once: the progress may be
+  // gone by the time the answer is read); the thumbnail then comes, of the drawing, which stays
+  // open as it was.
+  EXPECT_TRUE(shell.Execute("#OPENFILE#|" + slow));
+  ASSERT_TRUE(vvdrive::WaitUntil([&] { return Shows(program, "slow.dxf") && !IsWindowVisible(progress); }, 300000))
+      << "the open did not end";
+  vvdrive::Command(program.Main(), kBlackAndWhite);
+  ASSERT_TRUE(vvdrive::WaitUntil([&] { return IsWindowVisible(progress) != FALSE; }, 120000)) << "no redraw showed";
+  shell.Post("#THUMB#|" + small);
+  EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "a thumbnail during the redraw was not answered";
+  EXPECT_TRUE(vvdrive::WaitUntil([&] { return ClipboardText() == small; }, 300000))
+      << "no thumbnail: the clipboard holds '" << ClipboardText() << "'";
   EXPECT_TRUE(shell.Execute("#CLOSEFILE#|" + slow));
   EXPECT_TRUE(vvdrive::WaitUntil([&] { return program.ChildFrameCount() == 2 && !Shows(program, "slow.dxf"); }, 300000))
       << program.ChildFrameCount() << " documents";

@@ -101,8 +101,13 @@ enum TkNoteKind : int {
   TK_NOTE_FIELDS_SHORT,       // old DWG records (no check value) their fields do not fill
   TK_NOTE_BACK_POINTER,       // old DWG sequence ends that point back at no sequence's start
   TK_NOTE_NO_CHECK_VALUES,    // an old DWG whose writer stored no check values (1 at most)
+  TK_NOTE_HATCH_POINTS,       // hatches whose boundary holds more points than a pass keeps
   TK_NOTE_KINDS
 };
+
+// The points a pass keeps of one hatch boundary: memory for the counts a file sets, which may ask
+// for billions. A boundary that may hold more is told in the load note (TK_NOTE_HATCH_POINTS).
+constexpr uint32_t TK_HATCH_LOOP_POINTS = 4000000;
 
 // Names of unknown kinds kept with their counts; further names are counted under the total.
 constexpr int TK_NOTE_NAMES = 12;

@@ -469,6 +469,14 @@ size_t tk_load_note_text(const TkDrawing* drawing, char* out, size_t size) {
     t.sentence_start();
     t.add("%lu proxy pictures could not be read and are not drawn.", count(TK_NOTE_PROXY_PICTURE));
   }
+  if (count(TK_NOTE_HATCH_POINTS)) {
+    t.sentence_start();
+    const unsigned long n = count(TK_NOTE_HATCH_POINTS), kept = TK_HATCH_LOOP_POINTS;
+    t.add("%lu %s a boundary of more points than the program keeps for one (%lu): where a view "
+          "asks for more, %s filled within the first %lu points of %s boundary.", n,
+          n == 1 ? "hatch has" : "hatches have", kept, n == 1 ? "it is" : "each is", kept,
+          n == 1 ? "its" : "that");
+  }
   for (int16_t i = 0; i < notes.undrawn_entries; ++i) {
     const auto& u = notes.undrawn[i];
     const unsigned long n = u.count;

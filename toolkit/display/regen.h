@@ -484,6 +484,10 @@ void regen_move_toward(double p[3], const double q[3], double d);
 // 1, 0 when memory ran out.
 int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
                            TkConstViewMatrices matrices, const TkLinetypeRecord* linetype);
+// 1 when a boundary path of the HATCH may hold more points at some view than the pass keeps of
+// one (memory for a file's counts, which may ask for billions): the pass then fills within its
+// first points. Counted from the file's own counts and the curve resolution, before any pass.
+int16_t hatch_boundary_over_cap(const TkEntityHeader* header, const TkEntityData* data);
 // Widens box (min x, y, z, max x, y, z) by what the HATCH's boundary paths hold (an arc by its
 // circle's box, a spline edge by its control points); 0 when a path cannot be read whole.
 int16_t hatch_boundary_box(const TkEntityData* data, double box[6]);

@@ -20,8 +20,9 @@
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-// Points one boundary may have; the blob data bound them too, this bounds their cost.
-constexpr size_t kMaxLoopPoints = 4000000;
+// Points one boundary may have; the blob data bound them too, this bounds their cost. A hatch
+// that may go past it is told in the load note (hatch_boundary_over_cap).
+constexpr size_t kMaxLoopPoints = TK_HATCH_LOOP_POINTS;
 // Boundary points a pattern line looks at for one unit of work (about the cost of a segment).
 constexpr size_t kPointsPerUnit = 32;
 // Boundary points a containment test between loops looks at for one unit of work: each is a
@@ -964,7 +965,94 @@ bool polyline_box(BlobIn& in, double box[6], double z) {
   return in.ok;
 }
 
+// The most chords an arc of the sweep gets at any view: at the curve's resolution where it has
+// one, else as many as a circle of any size may get.
+int64_t finest_chords(double sweep, int32_t resolution) {
+  if (resolution == 0) {
+    const TkDisplayCallbacks* cb = tk_display_callbacks;
+    const int32_t most = cb && cb->max_circle_segments ? cb->max_circle_segments : 64;
+    resolution = (most + 3) / 4;
+  }
+  return regen_arc_segments(sweep, 1, resolution);
+}
+
+// The most points one edge path may become at any view (each edge's points as the pass makes
+// them, none dropped as a repeat of the one before); -1 when the path cannot be read whole.
+int64_t edges_points(BlobIn& in, int32_t resolution) {
+  int64_t points = 0;
+  const uint32_t edges = in.get<uint32_t>();
+  for (uint32_t k = 0; in.ok && k < edges; ++k) {
+    const int16_t type = in.get<int16_t>();
+    if (!in.ok) return -1;
+    switch (type) {
+      case 1:
+        for (int i = 0; i < 4; ++i) in.real();
+        points += 2;
+        break;
+      case 2:
+      case 3: {
+        for (int i = 0; i < (type == 2 ? 3 : 5); ++i) in.real();
+        double start = in.real(), end = in.real();
+        const bool ccw = in.get<int16_t>() != 0;
+        edge_sweep(ccw, start, end);
+        points += finest_chords(end - start, resolution) + 1;
+        break;
+      }
+      case 4: {
+        in.get<int32_t>();
+        const bool rational = in.get<int16_t>() != 0;
+        in.get<int16_t>();
+        const uint32_t knots = in.get<uint32_t>(), controls = in.get<uint32_t>();
+        if (!in.ok || knots > 1000000 || controls > 1000000) return -1;
+        for (uint64_t j = 0; in.ok && j < uint64_t(knots) + uint64_t(controls) * (rational ? 3 : 2); ++j)
+          in.get<double>();
+        // At most the resolution's chords for each knot span, the view thinning them only.
+        points += int64_t(knots) * (resolution < 1 ? 10 : resolution) + 1;
+        break;
+      }
+      default:
+        return -1;
+    }
+  }
+  return in.ok ? points : -1;
+}
+
+// The same for a polyline path: its vertices, and the chords of the arcs its bulges make.
+int64_t polyline_points(BlobIn& in, int32_t resolution) {
+  const bool bulges = in.get<int16_t>() != 0;
+  const bool closed = in.get<int16_t>() != 0;
+  const uint32_t n = in.get<uint32_t>();
+  int64_t points = 0;
+  double bulge = 0;
+  for (uint32_t i = 0; in.ok && i < n; ++i) {
+    in.real();
+    in.real();
+    const double b = bulges ? in.real() : 0.0;
+    if (!in.ok) return -1;
+    // The side to this vertex, an arc where the last vertex had a bulge.
+    points += i == 0 ? 1 : std::fabs(bulge) < 1e-12 ? 1 : finest_chords(4 * std::atan(bulge), resolution) + 1;
+    bulge = b;
+  }
+  if (closed && n > 1) points += std::fabs(bulge) < 1e-12 ? 1 : finest_chords(4 * std::atan(bulge), resolution) + 1;
+  return points;
+}
+
 }  // namespace
+
+int16_t hatch_boundary_over_cap(const TkEntityHeader* header, const TkEntityData* data) {
+  const int32_t resolution = regen_curve_resolution(header);
+  const uint32_t paths = tk_data_get<uint32_t>(data, TK_HATCH_PATH_COUNT);
+  BlobIn in(tk_data_blob(data, TK_HATCH_PATHS));
+  for (uint32_t p = 0; in.ok && p < paths; ++p) {
+    const uint32_t flags = in.get<uint32_t>();
+    if (!in.ok) return 0;
+    const int64_t points = (flags & 2) ? polyline_points(in, resolution) : edges_points(in, resolution);
+    if (points < 0) return 0;
+    if (points > int64_t(kMaxLoopPoints)) return 1;
+    in.get<uint32_t>();
+  }
+  return 0;
+}
 
 int16_t hatch_boundary_box(const TkEntityData* data, double box[6]) {
   double z = tk_data_get<double>(data, TK_HATCH_ELEVATION + 16);

@@ -1,7 +1,8 @@
 // What display generation draws nothing of, counted once a drawing has loaded so that the load
 // note can tell the user: solids, regions and bodies whose SAT text the SAT reader does not read
 // (a later version, no text at all, or none it can read), and entities of classes without a
-// routine of their own that carry no proxy picture (a table, a proxy entity). Each entity the
+// routine of their own that carry no proxy picture (a table, a proxy entity); and hatches whose
+// boundary may hold more points than a pass keeps of one, which are drawn only in part then. Each entity the
 // drawing holds counts once, in model space, paper space or a block, whoever inserts it; entities
 // the drawing marks invisible are not drawn by design and are not counted.
 // Not for: drawing them, nor what a view or a pass leaves out (the passes count that).
@@ -59,6 +60,12 @@ void count_list(TkDrawing* d, TkList* list, TkEntityHeader* header, TkEntityData
   for (TkLink* l = list_first(list); l; l = l->next) {
     const uint16_t kind = stored_kind(l);
     const bool solid = solid_kind(kind);
+    if (kind == d->class_numbers[TK_CLASS_HATCH] && kind > TK_LAST_FIXED_KIND) {
+      if (entity_unpack(l, header, data, nullptr, nullptr) && !(header->flags & TK_ENTITY_INVISIBLE) &&
+          hatch_boundary_over_cap(header, data))
+        tk_note(d, TK_NOTE_HATCH_POINTS);
+      continue;
+    }
     if (!solid && (kind <= TK_LAST_FIXED_KIND || class_has_routine(d, kind))) continue;
     if (!entity_unpack(l, header, data, nullptr, nullptr)) continue;
     if (header->flags & TK_ENTITY_INVISIBLE) continue;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dde.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Helpers.h"
 #include "MainFrm.h"
 #include "VLRApp.h"
 #include "VLRDoc.h"
@@ -20,6 +22,7 @@
 #include "tests/app/win32/DocAppFixture.h"
 #include "toolkit/display/regen.h"
 #include "vector/Dwg.h"
+#include "vector/DwgDrawContext.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -415,4 +418,203 @@ TEST(NestedBlocks, ADimensionWithoutItsBlockIsToldAsLeftOut) {
   DeleteFileA(path.c_str());
 }
 
+// Esc posted from another thread stops every redraw it comes during, as the slow-input bench and
+// the program's driver post it: many redraws of the million squares, each with the key posted
+// while the pass runs, at several moments into it (at its first look, between looks, a quarter
+// of a second later), to the main window or to the view, and in half of them with another
+// thread asking the main window for an answer every few milliseconds meanwhile, as the bench's
+// watch does (a sent message is handed in at the pass's looks). A redraw that was still short of
+// half its work when the key came and yet ran to its end missed the key; none may. A key left in
+// the queue counts as missed too.
+struct EscPress {
+  HWND target;
+  DWORD afterMs;  // how long after the pass was seen under way
+  uint64_t workAtKey = 0;
+  bool posted = false;
+};
+
+DWORD WINAPI PressEscDuringThePass(LPVOID p) {
+  auto* press = static_cast<EscPress*>(p);
+  // The pass begins once the paint starts; the wait holds two minutes (a loaded machine).
+  for (const DWORD start = GetTickCount(); !DwgScreenPassUnderWay(); Sleep(0))
+    if (GetTickCount() - start > 120000) return 0;
+  if (press->afterMs) Sleep(press->afterMs);
+  press->workAtKey = regen_work_done();
+  press->posted = PostMessageA(press->target, WM_KEYDOWN, VK_ESCAPE, 0x00010001) != FALSE;
+  return 0;
+}
+
+struct Asker {
+  HWND window;
+  volatile LONG stop = 0;
+};
+
+DWORD WINAPI AskForAnswers(LPVOID p) {
+  auto* asker = static_cast<Asker*>(p);
+  while (!InterlockedCompareExchange(&asker->stop, 0, 0)) {
+    DWORD_PTR result;
+    SendMessageTimeoutA(asker->window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+    Sleep(3);
+  }
+  return 0;
+}
+
+TEST(NestedBlocks, EveryRedrawStopsAtAnEscPostedFromAnotherThread) {
+  const std::string nest = vvtest::TempDir() + "vv_nested_escapes.dxf";
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 6, 10));
+  DrawingApp* app = StartApp();
+  ASSERT_NE(app, nullptr);
+  CVLRView* view = vvtest::OpenPainted(app, nest);
+  ASSERT_NE(view, nullptr);
+  CVLRDoc* doc = view->GetDocument();
+  ASSERT_TRUE(doc->IsVector());
+  vvtest::Pump(50);
+  doc->m_pDwg->DiscardCachedBitmap(TRUE);
+  view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const uint64_t whole = regen_work_done();
+  ASSERT_FALSE(doc->m_pDwg->WasPassStopped());
+  ASSERT_GT(whole, 1000000u);
+
+  const DWORD kMoments[] = {0, 1, 5, 13, 26, 40, 90, 250};
+  const HWND main = app->m_pMainWnd->m_hWnd;
+  int missed = 0, rounds = 0;
+  for (int round = 0; round < 64; ++round) {
+    const bool toView = (round / 8) % 2 != 0, asked = round >= 32;
+    EscPress press{toView ? view->m_hWnd : main, kMoments[round % 8]};
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << press.afterMs << " ms into the pass, to the "
+                                    << (toView ? "view" : "main window")
+                                    << (asked ? ", answers asked for meanwhile" : ""));
+    doc->m_pDwg->DiscardCachedBitmap(TRUE);
+    view->Invalidate();
+    Asker asker{main};
+    HANDLE asking = asked ? CreateThread(nullptr, 0, AskForAnswers, &asker, 0, nullptr) : nullptr;
+    HANDLE presser = CreateThread(nullptr, 0, PressEscDuringThePass, &press, 0, nullptr);
+    ASSERT_NE(presser, nullptr);
+    view->UpdateWindow();
+    WaitForSingleObject(presser, INFINITE);
+    CloseHandle(presser);
+    if (asking) {
+      // The asker's last question may be on its way: answered while its end is waited for.
+      InterlockedExchange(&asker.stop, 1);
+      while (MsgWaitForMultipleObjects(1, &asking, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      }
+      CloseHandle(asking);
+    }
+    ASSERT_TRUE(press.posted) << "the pass was not seen under way";
+    ++rounds;
+    MSG left;
+    const bool keyLeft = PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE) != FALSE;
+    const bool stopped = doc->m_pDwg->WasPassStopped() != FALSE;
+    // Only a key that came while at least half the pass was still ahead must have stopped it.
+    if (press.workAtKey < whole / 2 && (!stopped || keyLeft)) {
+      ++missed;
+      ADD_FAILURE() << "the Esc was missed: work " << press.workAtKey << " of " << whole << " when it came, "
+                    << (stopped ? "stopped" : "drawn to its end") << (keyLeft ? ", the key left in the queue" : "");
+    }
+    vvtest::Pump(5);
+  }
+  std::printf("%d of %d redraws missed the Esc\n", missed, rounds);
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(nest.c_str());
+}
+
+// The text the clipboard holds, or "" (a thumbnail puts its drawing's path there).
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HGLOBAL data = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+struct SecondEsc {
+  HWND target;
+  volatile LONG done = 0;
+  volatile LONG pressed = 0;
+};
+
+// Presses Esc again after 20 s, should the first have been lost: the endless drawing would draw
+// on for ever.
+DWORD WINAPI PressEscAgainLater(LPVOID p) {
+  auto* k = static_cast<SecondEsc*>(p);
+  for (int i = 0; i < 400 && !InterlockedCompareExchange(&k->done, 0, 0); ++i) Sleep(50);
+  if (InterlockedCompareExchange(&k->done, 0, 0)) return 0;
+  InterlockedExchange(&k->pressed, 1);
+  PostMessageA(k->target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  return 0;
+}
+
+// A shell request answered while other work ran waits to run behind it, and the user presses Esc
+// once it is answered, for what it starts: the thumbnail of a drawing that draws as long as the
+// user lets it. The work under way ends and the request is posted behind the key, which thus
+// comes while no work runs. It stops the thumbnail's open all the same, and the file gets its
+// icon's thumbnail; the key had gone to the main window, where it did nothing, and the thumbnail
+// drew on until a second Esc.
+TEST(NestedBlocks, AnEscAfterARequestsAnswerStopsItsWorkThatBeginsLater) {
+  const std::string nest = vvtest::TempDir() + "vv_nested_kept_thumb.dxf";
+  const std::string small = vvtest::TempDir() + "vv_nested_kept_small.dxf";
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 12, 10));
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(small, 2, 10));
+  DrawingApp* app = StartApp();
+  ASSERT_NE(app, nullptr);
+  CVLRView* view = vvtest::OpenPainted(app, small);
+  ASSERT_NE(view, nullptr);
+  CVLRDoc* doc = view->GetDocument();
+  CMainFrame* frame = CMainFrame::TheMainFrame();
+  ASSERT_NE(frame, nullptr);
+  const HWND main = frame->m_hWnd;
+  vvtest::Pump(50);
+
+  // Work under way (the document at work, as while it opens): the request is answered and kept.
+  HWND client = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(client, nullptr);
+  const std::string command = "#THUMB#|" + nest;
+  HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
+  memcpy(GlobalLock(text), command.c_str(), command.size() + 1);
+  GlobalUnlock(text);
+  doc->BeginWork();
+  ASSERT_TRUE(PostMessageA(main, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client),
+                           PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(text))));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, main, WM_DDE_EXECUTE, WM_DDE_EXECUTE, PM_REMOVE));
+  DispatchMessageA(&msg);
+  MSG ack;
+  ASSERT_TRUE(PeekMessageA(&ack, client, WM_DDE_ACK, WM_DDE_ACK, PM_REMOVE)) << "the request was not answered";
+  UINT_PTR status = 0, data = 0;
+  UnpackDDElParam(WM_DDE_ACK, ack.lParam, &status, &data);
+  FreeDDElParam(WM_DDE_ACK, ack.lParam);
+  GlobalFree(reinterpret_cast<HGLOBAL>(data));
+  EXPECT_EQ(status & 0x8000, 0x8000u) << "the request was not taken";
+  // The user's Esc, then the work's end, which posts the request behind it.
+  PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  doc->EndWork();
+  frame->ReleaseWaiting();
+
+  SecondEsc again{main};
+  HANDLE presser = CreateThread(nullptr, 0, PressEscAgainLater, &again, 0, nullptr);
+  ASSERT_NE(presser, nullptr);
+  // The program's own loop takes the queue until the thumbnail is on the clipboard.
+  const DWORD start = GetTickCount();
+  while (ClipboardText() != nest && GetTickCount() - start < 180000) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) app->PumpMessage();
+    Sleep(5);
+  }
+  InterlockedExchange(&again.done, 1);
+  WaitForSingleObject(presser, INFINITE);
+  CloseHandle(presser);
+  EXPECT_EQ(ClipboardText(), nest) << "no thumbnail";
+  EXPECT_EQ(again.pressed, 0) << "the Esc was lost: the thumbnail stopped only at a second one";
+  EXPECT_EQ(FindOpenDocument(nest.c_str()), nullptr) << "the thumbnail's document stayed open";
+  DestroyWindow(client);
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(nest.c_str());
+  DeleteFileA(small.c_str());
+}
+
 }  // namespace
+

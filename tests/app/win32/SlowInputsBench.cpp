@@ -9,8 +9,8 @@
 // draws, another thread asks the main window for an answer every 10 ms, as another program or
 // the user's input would: the longest wait for one is how long the program did not look at its
 // queue, in time and in processor time of the program's thread (which the machine's load does not
-// lengthen). Then a whole redraw is stopped by Esc, posted 200 ms into it: the time from the key to
-// the pass's end. A file still busy after two minutes is stopped and reported so.
+// lengthen), in all and in each step (the open, the first paint, the whole redraw). Then a whole
+// redraw is stopped by Esc, posted 200 ms into it: the time from the key to the pass's end. A file still busy after two minutes is stopped and reported so.
 // The figures the program is held to: no pass is cut; every file draws whole or stops at Esc
 // within a tenth of a second, never leaves its queue for longer than that, and stays within 512 MB.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
@@ -79,6 +79,12 @@ class AnswerWatch {
   }
   DWORD Longest() const { return m_longest; }
   double LongestProcessorTime() const { return m_longestCpu; }
+  // The step the window's thread is in (kSteps of them), set by that thread as it goes on: each
+  // wait counts in the step it began in.
+  static constexpr int kSteps = 3;
+  void SetStep(int step) { InterlockedExchange(&m_step, step); }
+  DWORD Longest(int step) const { return m_longestIn[step]; }
+  double LongestProcessorTime(int step) const { return m_longestCpuIn[step]; }
 
  private:
   double AnswererCpu() const {
@@ -90,6 +96,7 @@ class AnswerWatch {
   static DWORD WINAPI Run(LPVOID self) {
     auto* w = static_cast<AnswerWatch*>(self);
     while (!InterlockedCompareExchange(&w->m_stop, 0, 0)) {
+      const LONG step = InterlockedCompareExchange(&w->m_step, 0, 0);
       const DWORD asked = GetTickCount();
       const double askedCpu = w->AnswererCpu();
       DWORD_PTR result;
@@ -98,6 +105,10 @@ class AnswerWatch {
       const double waitedCpu = w->AnswererCpu() - askedCpu;
       if (waited > w->m_longest) w->m_longest = waited;
       if (waitedCpu > w->m_longestCpu) w->m_longestCpu = waitedCpu;
+      if (step >= 0 && step < kSteps) {
+        if (waited > w->m_longestIn[step]) w->m_longestIn[step] = waited;
+        if (waitedCpu > w->m_longestCpuIn[step]) w->m_longestCpuIn[step] = waitedCpu;
+      }
       Sleep(10);
     }
     return 0;
@@ -108,6 +119,9 @@ class AnswerWatch {
   volatile LONG m_stop = 0;
   DWORD m_longest = 0;
   double m_longestCpu = 0;
+  volatile LONG m_step = 0;
+  DWORD m_longestIn[kSteps] = {};
+  double m_longestCpuIn[kSteps] = {};
 };
 
 // A whole redraw stopped by Esc, posted from another thread 200 ms into it: the ms from the key to
@@ -158,11 +172,13 @@ int RunOne(const char* path) {
   const double opened = CpuNow();
   POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
   CView* view = pos ? doc->GetNextView(pos) : nullptr;
+  watch.SetStep(1);
   if (view) view->UpdateWindow();
   const double painted = CpuNow();
   Pump(100);
   // The whole view drawn again from the drawing, not from the lists the paint kept.
   CVLRDoc* vlr = view ? static_cast<CVLRDoc*>(view->GetDocument()) : nullptr;
+  watch.SetStep(2);
   const double before_redraw = CpuNow();
   if (vlr && vlr->IsVector() && vlr->m_pDwg->GetDrawing()) {
     tk_display_invalidate(vlr->m_pDwg->GetDrawing());
@@ -185,6 +201,12 @@ int RunOne(const char* path) {
   std::printf("  %lu ms in all from the open to the end of the whole redraw; the longest the queue waited "
               "for a look: %lu ms (in the program's processor time: %.0f ms)\n",
               wallEnd - wallStart, watch.Longest(), watch.LongestProcessorTime());
+  static const char* const kStepNames[AnswerWatch::kSteps] = {"open", "first paint", "whole redraw"};
+  std::printf("  the longest wait in each step, in ms and in ms of processor time:");
+  for (int step = 0; step < AnswerWatch::kSteps; ++step)
+    std::printf("%s %s %lu (%.0f)", step ? ";" : "", kStepNames[step], watch.Longest(step),
+                watch.LongestProcessorTime(step));
+  std::printf("\n");
   if (vlr && vlr->IsVector()) RedrawStoppedByEsc(app, vlr, view);
   std::fflush(stdout);
   if (vlr && vlr->IsVector()) {

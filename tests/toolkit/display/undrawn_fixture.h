@@ -54,6 +54,18 @@ inline std::string insert(const char* block, double x) {
          "\n20\n0\n30\n0\n";
 }
 
+// A solid hatch whose boundary runs along a row of `bumps` half circles of one unit and closes
+// over them: each bulge of 1 is an arc of as many chords as the curve resolution gives a half
+// turn, so that a boundary of a few hundred vertices may ask for millions of points.
+inline std::string bumpy_hatch(int bumps) {
+  std::string out = "0\nHATCH\n8\n0\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n1\n2\nSOLID\n70\n1\n71\n0\n"
+                    "91\n1\n92\n2\n72\n1\n73\n1\n93\n" + std::to_string(bumps + 3) + "\n";
+  for (int i = 0; i <= bumps; ++i)
+    out += "10\n" + std::to_string(i) + "\n20\n0\n42\n" + (i < bumps ? "1" : "0") + "\n";
+  out += "10\n" + std::to_string(bumps) + "\n20\n10\n42\n0\n10\n0\n20\n10\n42\n0\n";
+  return out + "97\n0\n75\n0\n76\n1\n98\n0\n";
+}
+
 inline std::string dxf(const std::string& entities, const std::string& blocks = "") {
   return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
          "0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nACAD_TABLE\n2\nAcDbTable\n3\nObjectDBX Classes\n"

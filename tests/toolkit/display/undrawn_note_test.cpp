@@ -121,6 +121,43 @@ TEST_F(UndrawnNote, TheNoteSaysWhichEntitiesWereNotDrawnAndWhy) {
   std::cout.rdbuf(saved);
 }
 
+// A hatch boundary that may hold more points than a pass keeps of one (memory for the counts a
+// file sets) is told in the load note, and the pass fills within the points kept, telling the
+// view drawn in part. A few hundred bulged vertices ask for millions of points at a fine curve
+// resolution; just under the points kept nothing is said. The boundary was cut with no word.
+TEST_F(UndrawnNote, AHatchBoundaryOfMorePointsThanKeptIsTold) {
+  // A half turn of 10,000 chords: each bump is 10,001 points.
+  tk_display_callbacks->curve_resolution = 5000;
+  const std::string told =
+      "1 hatch has a boundary of more points than the program keeps for one (4000000): where a view "
+      "asks for more, it is filled within the first 4000000 points of its boundary.";
+  const struct {
+    const char* name;
+    std::string entities;
+    std::string note;
+    bool drawn;  // drawn here too (a pass over millions of points takes seconds)
+  } cases[] = {
+      {"410 bumps: 4.1 million points", line() + bumpy_hatch(410), told, true},
+      {"390 bumps: 3.9 million points", line() + bumpy_hatch(390), "", false},
+      {"two such hatches", bumpy_hatch(410) + bumpy_hatch(500),
+       "2 hatches have a boundary of more points than the program keeps for one (4000000): where a "
+       "view asks for more, each is filled within the first 4000000 points of that boundary.",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkDrawing* d = tk_open_drawing(write(dxf(c.entities)).c_str(), 1, 0);
+    ASSERT_NE(d, nullptr) << tk_get_last_error();
+    EXPECT_EQ(note_of(d), c.note);
+    if (c.drawn) {
+      // Filled within the points kept, and the view told as drawn in part.
+      EXPECT_EQ(display_test::render_drawing(d, 400, 300, "", true), 1);
+      EXPECT_NE(regen_too_complex(), 0);
+    }
+    tk_close_drawing(d);
+  }
+}
+
 // Drawings of other programs hold nothing the program does not draw: their solids and regions
 // are of SAT versions the reader reads, and their tables (example_2000, as a DWG and as a DXF)
 // carry the proxy picture they are drawn from. None is told of entities not drawn.
