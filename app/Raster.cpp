@@ -12,6 +12,8 @@
 
 IMPLEMENT_DYNCREATE(CRaster, CObject)
 
+CRaster::LoadLookFn CRaster::s_pfnLoadLook = nullptr;
+
 namespace {
 
 // Settings the raster object follows; their defaults when the program runs without its record.
@@ -166,6 +168,7 @@ void CRaster::FreeImage() {
 void CRaster::BeginProgress(ProgressRecord* record) {
   record->nCounter = 0;
   record->pFrame = MainFrame();
+  record->pfnLook = s_pfnLoadLook;
   if (record->pFrame && record->pFrame->m_wndProgress.m_hWnd) record->pFrame->m_wndProgress.SetRange(0, 100);
   ImgSetProgressCallback(record, &CRaster::ProgressCallback, 1);
 }
@@ -214,7 +217,8 @@ void CRaster::LoadFromPath(LPCSTR lpszPath) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (record.pFrame) record.pFrame->SetProgress(0);
     handle = ImgIsMultiPage(copy.Path()) ? ImgLoadPage(copy.Path(), m_nCurPage) : ImgLoadFile(copy.Path());
-    if (handle >= 0) break;
+    // A load the user stopped is not tried again.
+    if (handle >= 0 || handle == kLoadStopped) break;
   }
   EndProgress();
   m_hImage = handle;
@@ -277,7 +281,9 @@ int32_t WINAPI CRaster::ProgressCallback(void* record, int32_t total) {
   ++r->nCounter;
   // Every fourth step is left out: the control is not worth a repaint that often.
   if (percent % 4 != 0 && r->pFrame) r->pFrame->StepProgress(percent);
-  return 0;
+  // The library calls at every band of its decode: the look keeps the user's queue answered
+  // throughout (it asks the queue itself only some dozens of times a second).
+  return r->pfnLook && r->pfnLook() ? 1 : 0;
 }
 
 void CRaster::Draw(CDC* pDC, const CRect& target, const CRect& source) {

@@ -51,7 +51,7 @@ int32_t decode_rle(const uint8_t* p, size_t n, bool rle4, bool top_down, ImgImag
     }
     if (value == 0) {  // end of line
       x = 0;
-      steps.Advance(++line);
+      if (!steps.Advance(++line)) return IMG_ERR_STOPPED;
     } else if (value == 1) {  // end of bitmap
       steps.Advance(img.height);
       return IMG_OK;
@@ -174,7 +174,7 @@ int32_t bmp_read(const uint8_t* d, size_t n, bool packed, ImgImage& img, const I
   ImgProgressSteps steps(progress, height);
   if (rle) return decode_rle(d + offset, n - offset, bits == 4, top_down, img, steps);
   for (int32_t y = 0; y < height; ++y) {
-    steps.Advance(y + 1);
+    if (!steps.Advance(y + 1)) return IMG_ERR_STOPPED;
     const uint8_t* s = d + offset + src_stride * size_t(top_down ? y : height - 1 - y);
     uint8_t* t = img.row(y);
     if (bits == store_bpp && compression != 3) {

@@ -297,6 +297,11 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
   int32_t fmt = img_probe_memory(d, n);
   if (fmt < 0) return fmt;
   if (page < 0) return IMG_ERR_NO_PAGE;
+  // A stop asked during this load ends it, and only it: a load that runs inside another (a page
+  // inside a document) hands its stop on to the outer one.
+  bool& stop = img_load_stop_asked();
+  const bool outer_stop = stop;
+  stop = false;
   bool tiff = starts_with(d, n, "II*\0", 4) || starts_with(d, n, "MM\0*", 4);
   bool paged = tiff || fmt == IMG_FMT_DCX || fmt == IMG_FMT_PDF;
   if (!paged && page != 0) return IMG_ERR_NO_PAGE;
@@ -350,6 +355,8 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
       default: rc = IMG_ERR_UNKNOWN_FORMAT; break;
     }
   }
+  if (stop) rc = IMG_ERR_STOPPED;
+  stop = stop || outer_stop;
   if (rc != IMG_OK) {
     img = ImgImage();
     return rc;

@@ -95,7 +95,38 @@ int luminance(uint32_t rgb) { return int(rgb >> 16 & 255) * 3 + int(rgb >> 8 & 2
 // two by two under it, as the raster viewer reduces a picture: a two-colour picture's pixel is ink
 // (its darker colour) when any pixel under it is, and keeps a bit a pixel; any other picture's is
 // the average colour under it. Null when memory ran out.
-std::unique_ptr<Picture> halve(const Picture& from) {
+// The four pairs of bits of a byte as four bits, the first pair highest: a pair's bit is set where
+// either of its bits is (any) or where both are (all).
+struct PairTables {
+  uint8_t any[256], all[256];
+  PairTables() {
+    for (int b = 0; b < 256; ++b) {
+      any[b] = all[b] = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int pair = b >> (6 - 2 * k) & 3;
+        if (pair != 0) any[b] = uint8_t(any[b] | 8 >> k);
+        if (pair == 3) all[b] = uint8_t(all[b] | 8 >> k);
+      }
+    }
+  }
+};
+
+// Output bytes of a halved row of a picture of a bit a pixel, eight output pixels from two bytes
+// of each of its two rows (the same row twice for a last odd one): the rows are joined bytewise,
+// then each pair of columns. Ink is the set bits (ink_set) or the clear ones, and an output pixel
+// is ink when any of its two by two is, as the pixel-by-pixel halving makes it. Only whole
+// output bytes whose sixteen pixels all lie in the picture: the rest of the row is the caller's.
+void halve_bits_row(const uint8_t* a, const uint8_t* b, size_t whole_bytes, bool ink_set, uint8_t* out) {
+  static const PairTables tables;
+  const uint8_t* table = ink_set ? tables.any : tables.all;
+  for (size_t o = 0; o < whole_bytes; ++o) {
+    const uint8_t hi = uint8_t(ink_set ? a[2 * o] | b[2 * o] : a[2 * o] & b[2 * o]);
+    const uint8_t lo = uint8_t(ink_set ? a[2 * o + 1] | b[2 * o + 1] : a[2 * o + 1] & b[2 * o + 1]);
+    out[o] = uint8_t(table[hi] << 4 | table[lo]);
+  }
+}
+
+std::unique_ptr<Picture> halve(TkDrawing* drawing, const Picture& from) {
   std::unique_ptr<Picture> to(new (std::nothrow) Picture);
   if (!to) return nullptr;
   const int32_t w = from.info.width, h = from.info.height;
@@ -118,9 +149,28 @@ std::unique_ptr<Picture> halve(const Picture& from) {
     return nullptr;
   }
   const uint8_t ink = from.mono && luminance(from.info.palette[1]) < luminance(from.info.palette[0]) ? 1 : 0;
+  // A picture of a bit a pixel is halved a byte at a time but for the last pixels of a row.
+  const bool bytewise = from.mono && from.bits;
+  const int32_t whole = bytewise ? w / 16 : 0;
+  // A scan of 40,000 pixels square takes seconds: the pass looks at its user as it goes, about
+  // every million pixels, and a stop ends the halving (nothing of it is kept).
+  const int64_t kPollPixels = int64_t(1) << 20;
+  int64_t since_poll = 0;
+  TkDisplayCallbacks* cb = tk_display_callbacks;
   for (int32_t r = 0; r < hh; ++r) {
+    since_poll += int64_t(hw) * 4;
+    if (since_poll >= kPollPixels && cb && cb->regen_busy) {
+      since_poll = 0;
+      if (cb->poll) cb->poll(drawing->user_data);
+      if (!regen_continue) return nullptr;
+    }
     uint8_t* out = to->pixels.data() + size_t(r) * to->stride;
-    for (int32_t c = 0; c < hw; ++c) {
+    if (bytewise) {
+      const uint8_t* a = from.pixels.data() + size_t(2 * r) * from.stride;
+      const uint8_t* b = 2 * r + 1 < h ? a + from.stride : a;
+      halve_bits_row(a, b, size_t(whole), ink == 1, out);
+    }
+    for (int32_t c = 8 * whole; c < hw; ++c) {
       int32_t n = 0, sum[3] = {0, 0, 0};
       bool inked = false;
       for (int32_t y = 2 * r; y < std::min(2 * r + 2, h); ++y)
@@ -390,6 +440,9 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
   }
   TkBlob* blob = nullptr;
   tk_display_callbacks->draw_image(&def, &blob, drawing->user_data);
+  // The user stopped the pass while the application read the picture: nothing is known of it yet,
+  // and the next pass that shows it asks for it again.
+  if (!blob && regen_continue == 0) return nullptr;
   Picture* pic = nullptr;
   int16_t why = TK_PICTURE_NOT_GIVEN;
   int64_t size = 0;
@@ -444,7 +497,7 @@ const Picture* halved(TkDrawing* drawing, Picture* pic, int times, int* done) {
   *done = 0;
   for (int i = 0; i < times; ++i) {
     if (size_t(i) >= pic->halves.size()) {
-      std::unique_ptr<Picture> half = halve(*p);
+      std::unique_ptr<Picture> half = halve(drawing, *p);
       TkPictureCache* cache = drawing->pictures;
       if (!half || !cache || !make_room(cache, int64_t(half->pixels.size()))) break;
       const int64_t size = int64_t(half->pixels.size());

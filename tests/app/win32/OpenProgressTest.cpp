@@ -15,6 +15,7 @@
 #include "MainFrm.h"
 #include "VLRApp.h"
 #include "VLRDoc.h"
+#include "zeri8v98.h"
 #include "tests/app/win32/DocAppFixture.h"
 #include "toolkit/core/state.h"
 #include "toolkit/display/regen.h"
@@ -213,7 +214,43 @@ std::string WriteWedgesPlot(const std::string& path) {
   return ok ? path : "";
 }
 
-// What the conversion of a plot shows and answers while it runs: the bar's positions painted,
+// A scan of 30,000 x 40,000 pixels, coded TIFF G4 by the imaging library (libtiff's coder): its
+// file is small and its decode long. Rows of text-like marks keep the coder and decoder busy.
+std::string WriteLargeScan(const std::string& path) {
+  const int w = 30000, h = 40000;
+  const size_t stride = size_t((w + 31) / 32) * 4;
+  std::vector<uint8_t> dib;
+  try {
+    dib.assign(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) + stride * size_t(h), 0);
+  } catch (const std::bad_alloc&) {
+    return "";
+  }
+  auto* head = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  head->biSize = sizeof(BITMAPINFOHEADER);
+  head->biWidth = w;
+  head->biHeight = h;
+  head->biPlanes = 1;
+  head->biBitCount = 1;
+  head->biClrUsed = 2;
+  auto* colours = reinterpret_cast<RGBQUAD*>(dib.data() + sizeof(BITMAPINFOHEADER));
+  colours[1] = RGBQUAD{255, 255, 255, 0};  // set bits paper, clear ones ink (index 0 black)
+  uint8_t* bits = dib.data() + sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = bits + size_t(y) * stride;
+    std::fill(row, row + stride, 0xFF);
+    if (y % 40 < 12)
+      for (int x = 200; x + 16 < w; x += 24) row[x / 8] = uint8_t(0xC3 ^ (y * 7 + x) % 251);
+    row[0] = 0;
+    row[stride - 8] = 0;
+  }
+  const int32_t image = ImgFromPackedDib(dib.data());
+  if (image < 0) return "";
+  const int32_t saved = ImgSaveFile(image, path.c_str(), 10);
+  ImgFree(image);
+  return saved >= 0 ? path : "";
+}
+
+// What the conversion of a plot or the decode of a picture shows and answers while it runs: the bar's positions painted,
 // and the requests another thread sends the main window, answered while the bar stood between
 // its ends. Once the bar has moved and a request was answered, that thread presses Esc, as the
 // user would (the bar's position then is kept).
@@ -281,14 +318,25 @@ struct Requester {
   }
 };
 
-// The conversion of an HP-GL plot answers while it runs, as a drawing's open does: its progress
-// moves on the bar, another program's requests are answered, and Esc stops it before its end (the
-// bar never came near its end and no pass drew anything): no document and no window stay and
-// nothing is said. The same plot then opens whole.
-TEST(OpenProgress, EscStopsTheConversionOfAPlot) {
-  const std::string path = WriteWedgesPlot(vvtest::TempDir() + "vv_wedges_stopped.plt");
+struct LongOpenCase {
+  const char* name;
+  std::string (*write)(const std::string& path);
+  const char* file;
+  bool drawing;  // opens as a drawing (a plot converted), else as a picture
+};
+
+// The conversion of an HP-GL plot and the decode of a large scan answer while they run, as a
+// drawing's open does: their progress moves on the bar, another program's requests are answered,
+// and Esc stops them before their end (the bar never came near its end and no pass drew
+// anything): no document and no window stay and nothing is said. The same file then opens whole.
+class OpenProgressStopped : public ::testing::TestWithParam<LongOpenCase> {};
+
+TEST_P(OpenProgressStopped, EscStopsTheLongStepOfAnOpen) {
+  const LongOpenCase& c = GetParam();
+  const std::string path = c.write(vvtest::TempDir() + c.file);
   ASSERT_FALSE(path.empty());
   vvtest::MessageBoxes::Install();
+  g_conversion = ConversionWatch();
   auto* app = new DrawingApp;
   char cmdLine[1] = {0};
   ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
@@ -315,7 +363,7 @@ TEST(OpenProgress, EscStopsTheConversionOfAPlot) {
   EXPECT_EQ(doc, nullptr);
   EXPECT_GE(answered, 1) << "no request was answered while the bar moved";
   ASSERT_GE(w.escAt, 1) << "the bar was painted at " << painted.size() << " positions";
-  EXPECT_EQ(passEntities, -1) << "the plot became a drawing: the Esc came after its conversion";
+  EXPECT_EQ(passEntities, -1) << "the file became a drawing: the Esc came after its conversion";
   EXPECT_LT(*std::max_element(painted.begin(), painted.end()), 90)
       << "the conversion ran on to its end after the Esc at " << w.escAt << "%";
   EXPECT_EQ(DocumentCount(app), 0);
@@ -325,11 +373,12 @@ TEST(OpenProgress, EscStopsTheConversionOfAPlot) {
   EXPECT_FALSE(PeekMessageA(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) << "the Esc was left behind";
   EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty()) << vvtest::MessageBoxes::Get().texts.front();
 
-  // Without an Esc the plot opens as its drawing.
+  // Without an Esc the file opens as its drawing or picture.
   w.wantEsc = false;
   doc = app->OpenDocumentFile(path.c_str());
   ASSERT_NE(doc, nullptr);
-  EXPECT_TRUE(static_cast<CVLRDoc*>(doc)->IsVector());
+  EXPECT_EQ(static_cast<CVLRDoc*>(doc)->IsVector() != FALSE, c.drawing);
+  EXPECT_EQ(static_cast<CVLRDoc*>(doc)->IsRaster() != FALSE, !c.drawing);
 
   InterlockedExchange(&requester.stop, 1);
   // The requester's last request is answered by the loop below, not by an open.
@@ -342,5 +391,12 @@ TEST(OpenProgress, EscStopsTheConversionOfAPlot) {
   vvtest::DestroyTestDocApp(app);
   DeleteFileA(path.c_str());
 }
+
+const LongOpenCase kLongOpens[] = {
+    {"plot_conversion", WriteWedgesPlot, "vv_wedges_stopped.plt", true},
+    {"scan_decode", WriteLargeScan, "vv_large_scan_stopped.tif", false},
+};
+INSTANTIATE_TEST_SUITE_P(Files, OpenProgressStopped, ::testing::ValuesIn(kLongOpens),
+                         [](const ::testing::TestParamInfo<LongOpenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
