@@ -1093,9 +1093,14 @@ void CDwg::DrawImageCallback(const TkImageDefData* definition, TkBlob** picture,
   TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
   TkBlob* w = blob ? blob_create(blob) : nullptr;
   bool ok = w != nullptr;
-  uint8_t piece[2048];
+  // The bitmap of a large scan is hundreds of megabytes: it is read in large pieces, with the
+  // pass's look between them, and a stop lets it go (the next pass asks for the picture again).
+  std::vector<uint8_t> piece(size_t(1) << 20);
   size_t n;
-  while (ok && (n = std::fread(piece, 1, sizeof piece, f)) > 0) ok = blob_write(w, piece, n) != 0;
+  while (ok && (n = std::fread(piece.data(), 1, piece.size(), f)) > 0) {
+    ok = blob_write(w, piece.data(), n) != 0;
+    if (ok && LookDuringPicture()) ok = false;
+  }
   std::fclose(f);
   ::DeleteFileA(temp);
   if (w && !blob_close_write(w)) ok = false;
