@@ -118,7 +118,7 @@ const LargeCase kLarge[] = {
     {"cals_scan", IMG_FMT_CALS, 9000, 6000, true},
     {"jpeg_photo", IMG_FMT_JPEG, 3000, 2000, false},
     {"png_photo", IMG_FMT_PNG, 2000, 1500, false},
-    {"tiff_lzw_photo", IMG_FMT_TIFF_LZW, 2000, 1500, false},
+    {"tiff_photo", IMG_FMT_TIFF, 2000, 1500, false},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, ImgLargeLoad, ::testing::ValuesIn(kLarge),
                          [](const ::testing::TestParamInfo<LargeCase>& info) { return std::string(info.param.name); });

@@ -95,6 +95,16 @@ int luminance(uint32_t rgb) { return int(rgb >> 16 & 255) * 3 + int(rgb >> 8 & 2
 // two by two under it, as the raster viewer reduces a picture: a two-colour picture's pixel is ink
 // (its darker colour) when any pixel under it is, and keeps a bit a pixel; any other picture's is
 // the average colour under it. Null when memory ran out.
+// The pass's look at its user during a long step of a picture (its read, its decode, its
+// halving): the poll slot, then whether the pass goes on. Outside a pass (a routine called on
+// its own) there is nothing to look at.
+bool pass_goes_on(void* drawing) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!cb || !cb->regen_busy) return true;
+  if (cb->poll) cb->poll(static_cast<TkDrawing*>(drawing)->user_data);
+  return regen_continue != 0;
+}
+
 // The four pairs of bits of a byte as four bits, the first pair highest: a pair's bit is set where
 // either of its bits is (any) or where both are (all).
 struct PairTables {
@@ -156,13 +166,11 @@ std::unique_ptr<Picture> halve(TkDrawing* drawing, const Picture& from) {
   // every million pixels, and a stop ends the halving (nothing of it is kept).
   const int64_t kPollPixels = int64_t(1) << 20;
   int64_t since_poll = 0;
-  TkDisplayCallbacks* cb = tk_display_callbacks;
   for (int32_t r = 0; r < hh; ++r) {
     since_poll += int64_t(hw) * 4;
-    if (since_poll >= kPollPixels && cb && cb->regen_busy) {
+    if (since_poll >= kPollPixels) {
       since_poll = 0;
-      if (cb->poll) cb->poll(drawing->user_data);
-      if (!regen_continue) return nullptr;
+      if (!pass_goes_on(drawing)) return nullptr;
     }
     uint8_t* out = to->pixels.data() + size_t(r) * to->stride;
     if (bytewise) {
@@ -366,14 +374,19 @@ namespace {
 // The largest picture file read: one larger holds more than a picture the display keeps.
 constexpr int32_t kMaxPictureFile = 256 << 20;
 
-bool read_picture(TkBlob* blob, std::vector<uint8_t>* out) {
+// The picture file's bytes, read in pieces of four megabytes with the pass's look between them.
+bool read_picture(TkDrawing* drawing, TkBlob* blob, std::vector<uint8_t>* out) {
   out->clear();
   const int32_t length = blob_length(blob);
   if (length <= 0 || length > kMaxPictureFile) return false;
   TkBlob* in = blob_open_read(blob);
   if (!in) return false;
   out->resize(size_t(length));
-  const bool ok = blob_read(in, out->data(), out->size()) == 1;
+  const size_t kPiece = size_t(4) << 20;
+  bool ok = true;
+  for (size_t at = 0; ok && at < out->size(); at += kPiece) {
+    ok = blob_read(in, out->data() + at, std::min(kPiece, out->size() - at)) == 1 && pass_goes_on(drawing);
+  }
   blob_close(in);
   return ok;
 }
@@ -447,7 +460,7 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
   int16_t why = TK_PICTURE_NOT_GIVEN;
   int64_t size = 0;
   std::vector<uint8_t> bytes;
-  if (blob && !read_picture(blob, &bytes))
+  if (blob && !read_picture(drawing, blob, &bytes))
     why = blob_length(blob) > kMaxPictureFile ? TK_PICTURE_TOO_LARGE : TK_PICTURE_UNREADABLE;
   else if (blob) {
     blob_free(blob);
@@ -462,7 +475,7 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
       const bool too_large = row_bytes > 0 && rows > TK_IMAGE_MAX_BYTES / row_bytes;
       bool ok = false;
       try {
-        ok = !too_large && image_decode(bytes, pic->info, &pic->pixels);
+        ok = !too_large && image_decode(bytes, pic->info, &pic->pixels, pass_goes_on, drawing);
       } catch (const std::bad_alloc&) {
         ok = false;
       }
@@ -485,6 +498,9 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
     }
   }
   blob_free(blob);
+  // Stopped during its read or decode: as a stop during the application's read, nothing is kept
+  // or noted.
+  if (!pic && regen_continue == 0) return nullptr;
   if (why) note_left_out(cache, image.definition, why);
   cache->entries.push_back({image.definition, pic, tk_regen.passes, why, size});
   return pic;
@@ -709,7 +725,7 @@ size_t image_row_bytes(const TkBmpInfo& info) {
 }
 
 bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
-                  std::vector<uint8_t>* pixels) {
+                  std::vector<uint8_t>* pixels, TkDecodeLook look, void* context) {
   pixels->clear();
   // Status 1 and 2 pictures are never drawn, whatever their sizes say.
   if (info.status != 0) return false;
@@ -778,7 +794,10 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
     return true;
   }
   if (info.compression != 0) return false;
+  // A band of about four megabytes of rows between looks.
+  const int64_t band = std::max<int64_t>(1, (int64_t(4) << 20) / int64_t(row_bytes));
   for (int64_t y = 0; y < h; ++y) {
+    if (look && y % band == band - 1 && !look(context)) return false;
     const uint8_t* row = data + size_t(y * stride);
     uint8_t* out = pixels->data() + size_t(row_of(y)) * row_bytes;
     if (bits == 1) {
