@@ -37,6 +37,19 @@ constexpr int32_t kImgErrUnknownFormat = -4;
 // open itself.
 constexpr int32_t kPageFileUnreadable = kImgErrOpen;
 
+// The calling thread's processor time in ms.
+double ThreadProcessorMs() {
+  FILETIME created, exited, kernel, user;
+  if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
+// A load looks at the queue once it has run this long: a picture that reads in less is over
+// before anything could be asked of it, and its shell request is answered as it ends (a look
+// answers it at once, and the shell would go on while the document is still being made).
+constexpr double kLookAfterMs = 20;
+
 CMainFrame* MainFrame() {
   CVLRApp* app = GetVLRApp();
   if (!app || !app->m_pMainWnd) return nullptr;
@@ -169,6 +182,7 @@ void CRaster::BeginProgress(ProgressRecord* record) {
   record->nCounter = 0;
   record->pFrame = MainFrame();
   record->pfnLook = s_pfnLoadLook;
+  record->dLookFromMs = s_pfnLoadLook ? ThreadProcessorMs() + kLookAfterMs : 0;
   if (record->pFrame && record->pFrame->m_wndProgress.m_hWnd) record->pFrame->m_wndProgress.SetRange(0, 100);
   ImgSetProgressCallback(record, &CRaster::ProgressCallback, 1);
 }
@@ -283,7 +297,12 @@ int32_t WINAPI CRaster::ProgressCallback(void* record, int32_t total) {
   if (percent % 4 != 0 && r->pFrame) r->pFrame->StepProgress(percent);
   // The library calls at every band of its decode: the look keeps the user's queue answered
   // throughout (it asks the queue itself only some dozens of times a second).
-  return r->pfnLook && r->pfnLook() ? 1 : 0;
+  if (!r->pfnLook) return 0;
+  if (r->dLookFromMs > 0) {
+    if (ThreadProcessorMs() < r->dLookFromMs) return 0;
+    r->dLookFromMs = 0;
+  }
+  return r->pfnLook() ? 1 : 0;
 }
 
 void CRaster::Draw(CDC* pDC, const CRect& target, const CRect& source) {

@@ -128,6 +128,7 @@ class CRaster : public CObject {
     int32_t nCounter;
     CMainFrame* pFrame;  // borrowed; null when there is no main frame
     LoadLookFn pfnLook;  // the look in force when the load began; null: none
+    double dLookFromMs;  // the thread's processor time (ms) from which the load looks
   };
   static LoadLookFn s_pfnLoadLook;
   static int32_t WINAPI ProgressCallback(void* record, int32_t total);

@@ -297,8 +297,8 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
   int32_t fmt = img_probe_memory(d, n);
   if (fmt < 0) return fmt;
   if (page < 0) return IMG_ERR_NO_PAGE;
-  // A stop asked during this load ends it, and only it: a load that runs inside another (a page
-  // inside a document) hands its stop on to the outer one.
+  // A stop asked during this load ends it, and only it: the flag is this load's from here to its
+  // end, and then as it was (the codecs read outside a load, a packed bitmap's, never see a stop).
   bool& stop = img_load_stop_asked();
   const bool outer_stop = stop;
   stop = false;
@@ -356,7 +356,7 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
     }
   }
   if (stop) rc = IMG_ERR_STOPPED;
-  stop = stop || outer_stop;
+  stop = outer_stop;
   if (rc != IMG_OK) {
     img = ImgImage();
     return rc;
