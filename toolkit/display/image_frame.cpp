@@ -91,10 +91,6 @@ struct Picture {
 
 int luminance(uint32_t rgb) { return int(rgb >> 16 & 255) * 3 + int(rgb >> 8 & 255) * 6 + int(rgb & 255); }
 
-// The picture at half its width and height (odd sizes rounded up), each pixel standing for the
-// two by two under it, as the raster viewer reduces a picture: a two-colour picture's pixel is ink
-// (its darker colour) when any pixel under it is, and keeps a bit a pixel; any other picture's is
-// the average colour under it. Null when memory ran out.
 // The pass's look at its user during a long step of a picture (its read, its decode, its
 // halving): the poll slot, then whether the pass goes on. Outside a pass (a routine called on
 // its own) there is nothing to look at.
@@ -136,6 +132,10 @@ void halve_bits_row(const uint8_t* a, const uint8_t* b, size_t whole_bytes, bool
   }
 }
 
+// The picture at half its width and height (odd sizes rounded up), each pixel standing for the
+// two by two under it, as the raster viewer reduces a picture: a two-colour picture's pixel is ink
+// (its darker colour) when any pixel under it is, and keeps a bit a pixel; any other picture's is
+// the average colour under it. Null when memory ran out, or when the user stopped the pass.
 std::unique_ptr<Picture> halve(TkDrawing* drawing, const Picture& from) {
   std::unique_ptr<Picture> to(new (std::nothrow) Picture);
   if (!to) return nullptr;
