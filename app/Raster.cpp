@@ -383,12 +383,17 @@ int CRaster::Save(LPCSTR lpszPath, int nFormat) {
   ImgGetInfo(m_hImage, &info);
   ImgSetRegion(m_hImage, 0, 0, info.width, info.height);
   ImgBeginSave(m_hImage);
+  // A save within work that looks at the queue (a drawing's picture written for the pass that
+  // shows it) looks as the file is written, and may be stopped there.
+  ProgressRecord record;
+  if (s_pfnLoadLook) BeginProgress(&record);
   int result = SavesAllPages(nFormat) ? SavePages(lpszPath, nFormat) : ImgSaveFile(m_hImage, lpszPath, nFormat);
+  if (s_pfnLoadLook) EndProgress();
   ImgEndSave(m_hImage);
   ImgSetRegion(m_hImage, x, y, w, h);
   // The callers only learn that the save failed; the library knows why (a folder that is not
-  // there, a format that cannot hold the image's colours).
-  if (result < 0) ShowImagingError(lpszPath, result);
+  // there, a format that cannot hold the image's colours). A stop is the user's own.
+  if (result < 0 && result != kLoadStopped) ShowImagingError(lpszPath, result);
   return result;
 }
 

@@ -188,7 +188,11 @@ int32_t img_load_file(const char* path, int32_t page, ImgImage& img, const ImgPr
 // half-written and an existing file as it was.
 // IMG_OK or a negative error (IMG_ERR_CANNOT_WRITE for a format the library cannot write,
 // IMG_ERR_DEPTH for a depth the format cannot hold).
-int32_t img_save_file(const ImgImage& img, const char* path, int32_t format);
+// progress, when given, is called as the file is written, a step every few megabytes of it, as a
+// load calls it; a nonzero answer stops the save: nothing is written, the file that stood there
+// stays as it was, and the save gives IMG_ERR_STOPPED.
+int32_t img_save_file(const ImgImage& img, const char* path, int32_t format,
+                      const ImgProgress* progress = nullptr);
 // The same into memory (the CALS, TIFF and the other writers share it).
 int32_t img_save_memory(const ImgImage& img, int32_t format, std::vector<uint8_t>& out);
 // Whether an image of this depth can be saved in the format, asked before the user picks a file

@@ -4,7 +4,10 @@
 // load without them gives.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "img_core.h"
@@ -111,6 +114,49 @@ TEST_P(ImgLargeLoad, StepsComeBandByBandAndAStopEndsTheLoad) {
   }
   ImgImage again;
   EXPECT_EQ(img_load_memory(file.data(), file.size(), 0, again, nullptr), IMG_OK);
+}
+
+// A large file is written with steps too, and a stop answered at any of them writes nothing: the
+// file that stood under the name stays as it was, and no file of the save is left beside it. A
+// bitmap of 200 MB from a bilevel scan of 40,000 x 40,000 is what a drawing's picture becomes.
+TEST(ImgLargeSave, StepsComeAsTheFileIsWrittenAndAStopLeavesTheOldFile) {
+  const ImgImage src = Scan(12000, 9000);
+  const std::string path = ::testing::TempDir() + "img_progress_sheet.bmp",
+                    plain = ::testing::TempDir() + "img_progress_plain.bmp";
+  ASSERT_EQ(img_save_file(src, plain.c_str(), IMG_FMT_BMP), IMG_OK);
+  Steps steps;
+  ImgProgress progress{Record, &steps};
+  ASSERT_EQ(img_save_file(src, path.c_str(), IMG_FMT_BMP, &progress), IMG_OK);
+  EXPECT_GT(steps.total, 1) << "a file of " << src.pixels.size() << " bytes is written in one step";
+  EXPECT_EQ(steps.calls, steps.total);
+  auto bytes = [](const std::string& p) {
+    std::vector<uint8_t> b;
+    FILE* f = std::fopen(p.c_str(), "rb");
+    if (!f) return b;
+    uint8_t piece[65536];
+    size_t n;
+    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) b.insert(b.end(), piece, piece + n);
+    std::fclose(f);
+    return b;
+  };
+  const std::vector<uint8_t> written = bytes(path);
+  EXPECT_TRUE(written == bytes(plain)) << "the file written with steps differs";
+
+  const ImgImage other = Scan(800, 600);
+  for (int stop_at : {1, 2}) {
+    SCOPED_TRACE(stop_at);
+    Steps stopping;
+    stopping.stop_at = stop_at;
+    ImgProgress asks{Record, &stopping};
+    ASSERT_EQ(img_save_file(other, path.c_str(), IMG_FMT_BMP), IMG_OK);
+    EXPECT_EQ(img_save_file(src, path.c_str(), IMG_FMT_BMP, &asks), IMG_ERR_STOPPED);
+    ImgImage back;
+    ASSERT_EQ(img_load_file(path.c_str(), 0, back, nullptr), IMG_OK);
+    EXPECT_EQ(back.width, 800) << "the old file was replaced by a stopped save";
+    EXPECT_EQ(std::remove((path + ".vvtmp").c_str()), -1) << "the stopped save left its file behind";
+  }
+  std::remove(path.c_str());
+  std::remove(plain.c_str());
 }
 
 const LargeCase kLarge[] = {
