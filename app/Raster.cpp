@@ -12,6 +12,8 @@
 
 IMPLEMENT_DYNCREATE(CRaster, CObject)
 
+CRaster::LoadLookFn CRaster::s_pfnLoadLook = nullptr;
+
 namespace {
 
 // Settings the raster object follows; their defaults when the program runs without its record.
@@ -34,6 +36,19 @@ constexpr int32_t kImgErrUnknownFormat = -4;
 // The library's error for a file that cannot be opened, for a page file this object could not
 // open itself.
 constexpr int32_t kPageFileUnreadable = kImgErrOpen;
+
+// The calling thread's processor time in ms.
+double ThreadProcessorMs() {
+  FILETIME created, exited, kernel, user;
+  if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
+// A load looks at the queue once it has run this long: a picture that reads in less is over
+// before anything could be asked of it, and its shell request is answered as it ends (a look
+// answers it at once, and the shell would go on while the document is still being made).
+constexpr double kLookAfterMs = 20;
 
 CMainFrame* MainFrame() {
   CVLRApp* app = GetVLRApp();
@@ -166,6 +181,8 @@ void CRaster::FreeImage() {
 void CRaster::BeginProgress(ProgressRecord* record) {
   record->nCounter = 0;
   record->pFrame = MainFrame();
+  record->pfnLook = s_pfnLoadLook;
+  record->dLookFromMs = s_pfnLoadLook ? ThreadProcessorMs() + kLookAfterMs : 0;
   if (record->pFrame && record->pFrame->m_wndProgress.m_hWnd) record->pFrame->m_wndProgress.SetRange(0, 100);
   ImgSetProgressCallback(record, &CRaster::ProgressCallback, 1);
 }
@@ -214,7 +231,8 @@ void CRaster::LoadFromPath(LPCSTR lpszPath) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (record.pFrame) record.pFrame->SetProgress(0);
     handle = ImgIsMultiPage(copy.Path()) ? ImgLoadPage(copy.Path(), m_nCurPage) : ImgLoadFile(copy.Path());
-    if (handle >= 0) break;
+    // A load the user stopped is not tried again.
+    if (handle >= 0 || handle == kLoadStopped) break;
   }
   EndProgress();
   m_hImage = handle;
@@ -277,7 +295,14 @@ int32_t WINAPI CRaster::ProgressCallback(void* record, int32_t total) {
   ++r->nCounter;
   // Every fourth step is left out: the control is not worth a repaint that often.
   if (percent % 4 != 0 && r->pFrame) r->pFrame->StepProgress(percent);
-  return 0;
+  // The library calls at every band of its decode: the look keeps the user's queue answered
+  // throughout (it asks the queue itself only some dozens of times a second).
+  if (!r->pfnLook) return 0;
+  if (r->dLookFromMs > 0) {
+    if (ThreadProcessorMs() < r->dLookFromMs) return 0;
+    r->dLookFromMs = 0;
+  }
+  return r->pfnLook() ? 1 : 0;
 }
 
 void CRaster::Draw(CDC* pDC, const CRect& target, const CRect& source) {
@@ -358,12 +383,17 @@ int CRaster::Save(LPCSTR lpszPath, int nFormat) {
   ImgGetInfo(m_hImage, &info);
   ImgSetRegion(m_hImage, 0, 0, info.width, info.height);
   ImgBeginSave(m_hImage);
+  // A save within work that looks at the queue (a drawing's picture written for the pass that
+  // shows it) looks as the file is written, and may be stopped there.
+  ProgressRecord record;
+  if (s_pfnLoadLook) BeginProgress(&record);
   int result = SavesAllPages(nFormat) ? SavePages(lpszPath, nFormat) : ImgSaveFile(m_hImage, lpszPath, nFormat);
+  if (s_pfnLoadLook) EndProgress();
   ImgEndSave(m_hImage);
   ImgSetRegion(m_hImage, x, y, w, h);
   // The callers only learn that the save failed; the library knows why (a folder that is not
-  // there, a format that cannot hold the image's colours).
-  if (result < 0) ShowImagingError(lpszPath, result);
+  // there, a format that cannot hold the image's colours). A stop is the user's own.
+  if (result < 0 && result != kLoadStopped) ShowImagingError(lpszPath, result);
   return result;
 }
 

@@ -29,6 +29,26 @@ class CRaster : public CObject {
   static int SelectSource(CWnd* pOwner);
 
   BOOL IsValid() const { return m_hImage >= 0; }
+  // The library's error for a load that the look asked to stop (see CLoadLook).
+  enum { kLoadStopped = -23 };
+  BOOL WasLoadStopped() const { return m_nLoadError == kLoadStopped; }
+
+  // What the loads of this thread look at the user's queue with while they decode, at each step
+  // of their progress (many a second, however large the image): TRUE stops the load, which then
+  // keeps no image and reports kLoadStopped. Set for as long as the object lives; the work that
+  // reads a picture says what a stop is there (an open's Esc, a pass's stop). Without one, a
+  // load looks at nothing.
+  typedef BOOL (*LoadLookFn)();
+  class CLoadLook {
+   public:
+    explicit CLoadLook(LoadLookFn fn) : m_pfnBefore(s_pfnLoadLook) { s_pfnLoadLook = fn; }
+    ~CLoadLook() { s_pfnLoadLook = m_pfnBefore; }
+    CLoadLook(const CLoadLook&) = delete;
+    CLoadLook& operator=(const CLoadLook&) = delete;
+
+   private:
+    LoadLookFn m_pfnBefore;
+  };
   // The library's error for a file it took for a picture of a format it knows but could not
   // read (damaged, cut short, a variant it cannot decode); 0 when the image loaded or when the
   // library did not take the file for a picture at all.
@@ -107,7 +127,10 @@ class CRaster : public CObject {
   struct ProgressRecord {
     int32_t nCounter;
     CMainFrame* pFrame;  // borrowed; null when there is no main frame
+    LoadLookFn pfnLook;  // the look in force when the load began; null: none
+    double dLookFromMs;  // the thread's processor time (ms) from which the load looks
   };
+  static LoadLookFn s_pfnLoadLook;
   static int32_t WINAPI ProgressCallback(void* record, int32_t total);
 
   void LoadFromPath(LPCSTR lpszPath);

@@ -162,6 +162,8 @@ class CDocDwgHost : public DwgHost {
   CStringArray* FontSubstitutions() override { return &m_substitutions; }
   CString FormatNumber(double value) override { return FormatValue(value, FALSE, -1); }
   int ResaveRasterAsBitmap(const char* path, const char* target) override {
+    // The picture is read within the pass that shows it, and looks at the queue as the pass does.
+    CRaster::CLoadLook look([] { return CDwg::LookDuringPicture(); });
     CRaster raster(path);
     if (!raster.IsValid()) return raster.m_hImage < 0 ? raster.m_hImage : -1;
     return raster.Save(target, 1);
@@ -352,14 +354,21 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
   if (CWnd* main = AfxGetMainWnd()) main->UpdateWindow();
   COpenProgressRun progressRun;
   DeleteDrawing();
-  m_pRaster = new CRaster(lpszPathName);
+  {
+    // A picture's decode looks at the queue as a drawing's open does: Esc stops it, the shell's
+    // requests are answered and kept.
+    SetDwgHost(&g_dwgHost);
+    CRaster::CLoadLook look([] { return BOOL(CDwg::LookDuringConversion(-1)); });
+    m_pRaster = new CRaster(lpszPathName);
+  }
   BOOL accepted = m_pRaster->m_hImage >= 0;
   // The toolkit's error for a file it took for a DWG or DXF drawing but could not load (damaged,
   // cut short, a later release): 0 while no reader has recognised the file.
   int drawingError = 0;
-  // The user stopped the drawing's open (Esc): no other reader is tried and nothing is said.
-  bool stopped = false;
-  if (!accepted) {
+  // The user stopped the open (Esc), a picture's or a drawing's: no other reader is tried and
+  // nothing is said.
+  bool stopped = m_pRaster->WasLoadStopped() != FALSE;
+  if (!accepted && !stopped) {
     // The imaging library refused it: a DWG or DXF file opens through the toolkit.
     SetDwgHost(&g_dwgHost);
     m_pDwg = new CDwg(lpszPathName, nullptr);

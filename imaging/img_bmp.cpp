@@ -51,7 +51,7 @@ int32_t decode_rle(const uint8_t* p, size_t n, bool rle4, bool top_down, ImgImag
     }
     if (value == 0) {  // end of line
       x = 0;
-      steps.Advance(++line);
+      if (!steps.Advance(++line)) return IMG_ERR_STOPPED;
     } else if (value == 1) {  // end of bitmap
       steps.Advance(img.height);
       return IMG_OK;
@@ -174,7 +174,7 @@ int32_t bmp_read(const uint8_t* d, size_t n, bool packed, ImgImage& img, const I
   ImgProgressSteps steps(progress, height);
   if (rle) return decode_rle(d + offset, n - offset, bits == 4, top_down, img, steps);
   for (int32_t y = 0; y < height; ++y) {
-    steps.Advance(y + 1);
+    if (!steps.Advance(y + 1)) return IMG_ERR_STOPPED;
     const uint8_t* s = d + offset + src_stride * size_t(top_down ? y : height - 1 - y);
     uint8_t* t = img.row(y);
     if (bits == store_bpp && compression != 3) {
@@ -251,24 +251,23 @@ int32_t bmp_write(const ImgImage& img, bool rle, bool packed, std::vector<uint8_
   if (!rle && img.bpp != 1 && img.bpp != 4 && img.bpp != 8 && img.bpp != 24 && img.bpp != 32)
     return IMG_ERR_DEPTH;
   uint32_t colours = img.bpp <= 8 ? (1u << img.bpp) : 0;
+  // Run-length rows are coded first, for their size; plain rows go straight from the image into
+  // the file's bytes, without a second copy of the picture's size beside them.
   std::vector<uint8_t> bits;
   if (rle) {
     for (int32_t y = img.height - 1; y >= 0; --y) encode_rle_row(img, y, bits);
     bits.push_back(0);
     bits.push_back(1);
-  } else {
-    bits.reserve(img.stride * size_t(img.height));
-    for (int32_t y = img.height - 1; y >= 0; --y)
-      bits.insert(bits.end(), img.row(y), img.row(y) + img.stride);
   }
+  const size_t bits_size = rle ? bits.size() : img.stride * size_t(img.height);
   uint32_t header = packed ? 40 : 54;
   uint32_t offset = header + colours * 4;
   out.clear();
-  out.reserve(offset + bits.size());
+  out.reserve(offset + bits_size);
   if (!packed) {
     out.push_back('B');
     out.push_back('M');
-    put32(out, uint32_t(offset + bits.size()));
+    put32(out, uint32_t(offset + bits_size));
     put32(out, 0);
     put32(out, offset);
   }
@@ -278,12 +277,16 @@ int32_t bmp_write(const ImgImage& img, bool rle, bool packed, std::vector<uint8_
   put16(out, 1);
   put16(out, uint32_t(img.bpp));
   put32(out, rle ? (img.bpp == 8 ? 1 : 2) : 0);
-  put32(out, uint32_t(bits.size()));
+  put32(out, uint32_t(bits_size));
   put32(out, uint32_t((int64_t(img.dpi_x) * 10000 + 127) / 254));
   put32(out, uint32_t((int64_t(img.dpi_y) * 10000 + 127) / 254));
   put32(out, colours);
   put32(out, 0);
   for (uint32_t k = 0; k < colours; ++k) put32(out, k < img.palette.size() ? img.palette[k] : 0);
-  out.insert(out.end(), bits.begin(), bits.end());
+  if (rle) {
+    out.insert(out.end(), bits.begin(), bits.end());
+  } else {
+    for (int32_t y = img.height - 1; y >= 0; --y) out.insert(out.end(), img.row(y), img.row(y) + img.stride);
+  }
   return IMG_OK;
 }

@@ -73,22 +73,37 @@ class ImgSmallFileCap {
 // what the image itself may take.
 bool img_may_hold(uint64_t bytes);
 
-// Reports load progress in at most 100 steps of a count of units (rows, usually).
+// Set when a progress callback of this thread asked the load under way to stop; the load then
+// gives IMG_ERR_STOPPED whatever the codec made of the rest (see img_load_memory).
+bool& img_load_stop_asked();
+
+// Reports load progress in a step a unit, at most IMG_PROGRESS_STEPS steps, of a count of units
+// (rows, usually).
+// Advance is cheap between steps: a codec calls it every few rows. It gives false once the
+// callback asked the load to stop; the codec then ends its loop (any result does: the load's is
+// IMG_ERR_STOPPED), and the callback is not called again.
 class ImgProgressSteps {
  public:
-  ImgProgressSteps(const ImgProgress* p, int64_t units) : p_(p), units_(units > 0 ? units : 1) {}
-  void Advance(int64_t done) {
-    if (!p_ || !p_->fn) return;
-    int64_t step = done * 100 / units_;
-    while (reported_ < step && reported_ < 100) {
+  ImgProgressSteps(const ImgProgress* p, int64_t units)
+      : p_(p), units_(units > 0 ? units : 1), total_(units_ < IMG_PROGRESS_STEPS ? int32_t(units_) : IMG_PROGRESS_STEPS) {}
+  bool Advance(int64_t done) {
+    if (img_load_stop_asked()) return false;
+    if (!p_ || !p_->fn) return true;
+    const int64_t step = done >= units_ ? total_ : done * total_ / units_;
+    while (reported_ < step) {
       ++reported_;
-      p_->fn(p_->record, 100);
+      if (p_->fn(p_->record, total_) != 0) {
+        img_load_stop_asked() = true;
+        return false;
+      }
     }
+    return true;
   }
 
  private:
   const ImgProgress* p_;
   int64_t units_;
+  int32_t total_;  // the calls a whole load makes: a step a unit, at most IMG_PROGRESS_STEPS
   int64_t reported_ = 0;
 };
 

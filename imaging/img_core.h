@@ -35,6 +35,7 @@ enum ImgError : int32_t {
   IMG_ERR_DEVICE = -20,           // drawing to a device failed
   IMG_ERR_UNDOCUMENTED = -21,     // a format of the lists with no public description to follow
   IMG_ERR_SIZE_BEYOND_DATA = -22, // the stated image size is more than the file's data can hold
+  IMG_ERR_STOPPED = -23,          // the progress callback asked the load to stop
 };
 
 // The text for an error number; unknown numbers give a generic text, never null.
@@ -145,7 +146,11 @@ void img_set_memory_bound(int64_t max_pixel_bytes);
 int32_t img_create(ImgImage& img, int32_t width, int32_t height, int32_t bpp);
 
 // Progress during loads: the callback is called with its record and the total number of calls the
-// load will make (at most 100), once per step; its result is ignored.
+// load will make (a step a row, or band of rows, at most IMG_PROGRESS_STEPS), once per step. The steps follow the decode band by
+// band (a few rows, a strip, a row of tiles), so that a caller that looks at its user's input in
+// the callback looks often however large the image. A nonzero result asks the load to stop: the
+// decode ends at its next band, nothing of the image is kept and the load gives IMG_ERR_STOPPED.
+constexpr int32_t IMG_PROGRESS_STEPS = 1000;
 typedef int32_t (*ImgProgressFn)(void* record, int32_t total);
 struct ImgProgress {
   ImgProgressFn fn = nullptr;
@@ -183,7 +188,11 @@ int32_t img_load_file(const char* path, int32_t page, ImgImage& img, const ImgPr
 // half-written and an existing file as it was.
 // IMG_OK or a negative error (IMG_ERR_CANNOT_WRITE for a format the library cannot write,
 // IMG_ERR_DEPTH for a depth the format cannot hold).
-int32_t img_save_file(const ImgImage& img, const char* path, int32_t format);
+// progress, when given, is called as the file is written, a step every few megabytes of it, as a
+// load calls it; a nonzero answer stops the save: nothing is written, the file that stood there
+// stays as it was, and the save gives IMG_ERR_STOPPED.
+int32_t img_save_file(const ImgImage& img, const char* path, int32_t format,
+                      const ImgProgress* progress = nullptr);
 // The same into memory (the CALS, TIFF and the other writers share it).
 int32_t img_save_memory(const ImgImage& img, int32_t format, std::vector<uint8_t>& out);
 // Whether an image of this depth can be saved in the format, asked before the user picks a file

@@ -27,6 +27,7 @@ const char* img_error_text(int32_t code) {
     case IMG_ERR_UNDOCUMENTED:
       return "The imaging library does not support this file format: no public description of it exists";
     case IMG_ERR_SIZE_BEYOND_DATA: return "The image size the file states is more than its data can hold";
+    case IMG_ERR_STOPPED: return "The image's load was stopped";
   }
   return "Unknown imaging error";
 }

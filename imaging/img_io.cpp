@@ -3,6 +3,7 @@
 // (under a temporary name, renamed into place). The codecs themselves live in img_<format>.cpp.
 #include "img_codec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -297,6 +298,11 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
   int32_t fmt = img_probe_memory(d, n);
   if (fmt < 0) return fmt;
   if (page < 0) return IMG_ERR_NO_PAGE;
+  // A stop asked during this load ends it, and only it: the flag is this load's from here to its
+  // end, and then as it was (the codecs read outside a load, a packed bitmap's, never see a stop).
+  bool& stop = img_load_stop_asked();
+  const bool outer_stop = stop;
+  stop = false;
   bool tiff = starts_with(d, n, "II*\0", 4) || starts_with(d, n, "MM\0*", 4);
   bool paged = tiff || fmt == IMG_FMT_DCX || fmt == IMG_FMT_PDF;
   if (!paged && page != 0) return IMG_ERR_NO_PAGE;
@@ -350,6 +356,8 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
       default: rc = IMG_ERR_UNKNOWN_FORMAT; break;
     }
   }
+  if (stop) rc = IMG_ERR_STOPPED;
+  stop = outer_stop;
   if (rc != IMG_OK) {
     img = ImgImage();
     return rc;
@@ -482,12 +490,25 @@ namespace {
 
 // Puts the bytes (or, with streamed, the X bitmap text of *src) under a temporary name beside the
 // target and renames it over the target in one step.
-int32_t write_replacing(const char* path, const std::vector<uint8_t>& bytes, const ImgImage* streamed) {
+int32_t write_replacing(const char* path, const std::vector<uint8_t>& bytes, const ImgImage* streamed,
+                        const ImgProgress* progress) {
   std::string tmp = std::string(path) + ".vvtmp";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return IMG_ERR_WRITE;
-  bool ok = streamed ? xbm_write_file(*streamed, f) == IMG_OK
-                     : std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  // The bytes go out in pieces of four megabytes, a step of progress each: a scan's bitmap is
+  // hundreds of megabytes.
+  const size_t kPiece = size_t(4) << 20;
+  ImgProgressSteps steps(progress, int64_t((bytes.size() + kPiece - 1) / kPiece));
+  bool ok = true, stopped = false;
+  if (streamed) {
+    ok = xbm_write_file(*streamed, f) == IMG_OK;
+  } else {
+    for (size_t at = 0; ok && at < bytes.size(); at += kPiece) {
+      const size_t n = std::min(kPiece, bytes.size() - at);
+      ok = std::fwrite(bytes.data() + at, 1, n, f) == n;
+      if (ok && !steps.Advance(int64_t(at / kPiece) + 1)) ok = false, stopped = true;
+    }
+  }
   ok = (std::fclose(f) == 0) && ok;
   // The old file is replaced in one step, never deleted first: when the replace fails, the old
   // file is still there under its name. (The C runtime's rename does not replace a file on
@@ -499,14 +520,14 @@ int32_t write_replacing(const char* path, const std::vector<uint8_t>& bytes, con
 #endif
   if (!ok) {
     std::remove(tmp.c_str());
-    return IMG_ERR_WRITE;
+    return stopped ? IMG_ERR_STOPPED : IMG_ERR_WRITE;
   }
   return IMG_OK;
 }
 
 }  // namespace
 
-int32_t img_save_file(const ImgImage& img, const char* path, int32_t format) {
+int32_t img_save_file(const ImgImage& img, const char* path, int32_t format, const ImgProgress* progress) {
   if (!path || !*path) return IMG_ERR_ARGUMENT;
   // X bitmaps are text six times the size of the packed pixels: written straight into the file
   // rather than made whole in memory first. The rest are made in memory, so a failed save
@@ -518,7 +539,13 @@ int32_t img_save_file(const ImgImage& img, const char* path, int32_t format) {
   int32_t rc = streamed ? region_to_save(img, &cropped, &src) : img_save_memory(img, format, bytes);
   if (rc == IMG_OK && streamed && src->bpp != 1) rc = IMG_ERR_DEPTH;
   if (rc != IMG_OK) return rc;
-  return write_replacing(path, bytes, streamed ? src : nullptr);
+  // The stop is this save's, as a load's is (see img_load_memory).
+  bool& stop = img_load_stop_asked();
+  const bool outer_stop = stop;
+  stop = false;
+  rc = write_replacing(path, bytes, streamed ? src : nullptr, progress);
+  stop = outer_stop;
+  return rc;
 }
 
 bool img_format_holds_pages(int32_t format) {
@@ -562,5 +589,5 @@ int32_t img_save_pages_file(const ImgImage* const* pages, size_t count, const ch
   if (!path || !*path) return IMG_ERR_ARGUMENT;
   std::vector<uint8_t> bytes;
   int32_t rc = img_save_pages_memory(pages, count, format, bytes);
-  return rc != IMG_OK ? rc : write_replacing(path, bytes, nullptr);
+  return rc != IMG_OK ? rc : write_replacing(path, bytes, nullptr, nullptr);
 }

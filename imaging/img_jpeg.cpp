@@ -54,7 +54,7 @@ int32_t decode(jpeg_decompress_struct& c, ImgImage& img, std::vector<uint8_t>& l
   line.resize(size_t(c.output_width) * size_t(c.output_components));
   ImgProgressSteps steps(progress, c.output_height);
   while (c.output_scanline < c.output_height) {
-    steps.Advance(c.output_scanline + 1);
+    if (!steps.Advance(c.output_scanline + 1)) return IMG_ERR_STOPPED;
     uint8_t* dst = img.row(int32_t(c.output_scanline));
     JSAMPROW rows[1] = {grey ? dst : line.data()};
     if (jpeg_read_scanlines(&c, rows, 1) != 1) return IMG_ERR_CORRUPT;

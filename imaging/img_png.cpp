@@ -83,11 +83,14 @@ int32_t decode(png_structp p, png_infop info, ImgImage& img, std::vector<uint32_
   // Steps live on the caller's side of the long jump: a plain counter here is enough.
   const int64_t rows = int64_t(passes) * h;
   int64_t done = 0, reported = 0;
+  bool& stop = img_load_stop_asked();
+  const int32_t total = rows < IMG_PROGRESS_STEPS ? int32_t(rows) : IMG_PROGRESS_STEPS;
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < h; ++y) {
       png_read_row(p, img.row(int32_t(y)), nullptr);
-      for (++done; progress && progress->fn && reported < done * 100 / rows; ++reported)
-        progress->fn(progress->record, 100);
+      for (++done; !stop && progress && progress->fn && reported < done * total / rows; ++reported)
+        if (progress->fn(progress->record, total) != 0) stop = true;
+      if (stop) return IMG_ERR_STOPPED;
     }
   png_read_end(p, nullptr);
   return IMG_OK;

@@ -23,6 +23,11 @@ ImgDataBound::ImgDataBound(uint64_t max_pixel_bytes) : outer_(t_data_bound) {
 ImgDataBound::~ImgDataBound() { t_data_bound = outer_; }
 uint64_t img_data_bound() { return t_data_bound; }
 
+bool& img_load_stop_asked() {
+  static thread_local bool asked = false;
+  return asked;
+}
+
 ImgSmallFileCap::ImgSmallFileCap(uint64_t file_bytes) : outer_(t_small_file_cap) {
   if (file_bytes < IMG_SMALL_FILE_BYTES) t_small_file_cap = IMG_SMALL_FILE_IMAGE_BYTES;
 }

@@ -332,7 +332,7 @@ int32_t read_rgba(TIFF* tif, uint32_t w, uint32_t h, ImgImage& img, ImgProgressS
         if (bpp == 32) o[3] = uint8_t(TIFFGetA(p[x]));
       }
     }
-    steps.Advance(y0 + rows);
+    if (!steps.Advance(y0 + rows)) rc = IMG_ERR_STOPPED;
   }
   TIFFRGBAImageEnd(&ri);
   return rc;
@@ -520,7 +520,8 @@ int32_t read_directory(TIFF* tif, uint64_t file_size, ImgImage& img, const ImgPr
           convert_span(conv, bps, spp, tile.data() + size_t(r) * size_t(trow), img.row(int32_t(ty + r)),
                        int32_t(tx), int32_t(cols));
       }
-      steps.Advance(ty + th);
+      // A row of tiles is a band: a page of large tiles looks between them.
+      if (!steps.Advance(ty + th)) return IMG_ERR_STOPPED;
     }
     return apply_orientation(tif, img);
   }
@@ -540,7 +541,8 @@ int32_t read_directory(TIFF* tif, uint64_t file_size, ImgImage& img, const ImgPr
     uint8_t* dst = img.row(int32_t(y));
     if (TIFFReadScanline(tif, direct ? dst : buf.data(), y, 0) < 0) return IMG_ERR_CORRUPT;
     if (!direct) convert_span(conv, bps, spp, buf.data(), dst, 0, int32_t(w));
-    if ((y & 255) == 255) steps.Advance(y);
+    // Every few rows: a scan of 40,000 pixels a row decodes some 4,000 rows a second.
+    if ((y & 15) == 15 && !steps.Advance(y)) return IMG_ERR_STOPPED;
   }
   steps.Advance(h);
   return apply_orientation(tif, img);

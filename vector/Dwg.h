@@ -133,6 +133,11 @@ class CDwg : public CObject {
   // Called at the toolkit's polls and progress steps of every pass: a stop the user asks for
   // (Esc) ends the pass under way, and, while the drawing opens, the open.
   static void AskStopDuringPass();
+  // Called at the steps of the decode of a picture a pass shows (an IMAGE's raster file): the
+  // pass's own look (Esc, paints, shell requests and what else stops a pass, the open's stop while
+  // the drawing opens). TRUE once the pass under way was stopped: the decode ends then, and the
+  // picture is asked for again at the next pass that shows it.
+  static BOOL LookDuringPicture();
   // True once per drawing, after the first pass that left part of the drawing out for what it
   // holds (a hatch boundary of more points than a boundary may have): the drawing was drawn in
   // part. Whoever shows the drawing tells the user, once.

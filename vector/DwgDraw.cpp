@@ -992,6 +992,11 @@ void DwgProgressCallback(int16_t percent, TkUserData) {
 
 void DwgPollCallback(TkUserData) { CDwg::AskStopDuringPass(); }
 
+BOOL CDwg::LookDuringPicture() {
+  AskStopDuringPass();
+  return regen_continue == 0;
+}
+
 namespace {
 double g_clockSpeed = 1.0;
 }  // namespace
@@ -1065,7 +1070,10 @@ void CDwg::DrawImageCallback(const TkImageDefData* definition, TkBlob** picture,
   const auto missing = [](const char* file) { return ::GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES; };
   bool notFound = missing(path);
   int result = host->ResaveRasterAsBitmap(path, temp);
-  if (result < 0 && !c.drawing_path.IsEmpty()) {
+  // A read the pass's stop ended (Esc during the decode) is neither tried again beside the
+  // drawing nor named in the note: the picture is asked for at the next pass that shows it.
+  const auto stopped = [] { return regen_continue == 0; };
+  if (result < 0 && !stopped() && !c.drawing_path.IsEmpty()) {
     CString name = path;
     const int cut = std::max(name.ReverseFind('\\'), name.ReverseFind('/'));
     if (cut >= 0) name = name.Mid(cut + 1);
@@ -1081,7 +1089,7 @@ void CDwg::DrawImageCallback(const TkImageDefData* definition, TkBlob** picture,
     host->SetStatusText("");
     // Why, for the load note: a file found neither where the drawing says nor beside it is
     // missing; one found has the imaging library's reason.
-    if (c.picture_reasons && result < 0) {
+    if (c.picture_reasons && result < 0 && !stopped()) {
       CString why = host->RasterErrorText(result);
       if (why.IsEmpty()) why = "it could not be read";
       if (notFound) why = "the file was not found";
@@ -1092,9 +1100,14 @@ void CDwg::DrawImageCallback(const TkImageDefData* definition, TkBlob** picture,
   TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
   TkBlob* w = blob ? blob_create(blob) : nullptr;
   bool ok = w != nullptr;
-  uint8_t piece[2048];
+  // The bitmap of a large scan is hundreds of megabytes: it is read in large pieces, with the
+  // pass's look between them, and a stop lets it go (the next pass asks for the picture again).
+  std::vector<uint8_t> piece(size_t(1) << 20);
   size_t n;
-  while (ok && (n = std::fread(piece, 1, sizeof piece, f)) > 0) ok = blob_write(w, piece, n) != 0;
+  while (ok && (n = std::fread(piece.data(), 1, piece.size(), f)) > 0) {
+    ok = blob_write(w, piece.data(), n) != 0;
+    if (ok && LookDuringPicture()) ok = false;
+  }
   std::fclose(f);
   ::DeleteFileA(temp);
   if (w && !blob_close_write(w)) ok = false;

@@ -127,7 +127,8 @@ int32_t WINAPI ImgSaveFile(int32_t image, const char* path, int32_t format) {
   int32_t rc;
   ImgSlot* slot = img_handle_slot(image, &rc);
   if (!slot) return rc;
-  return with_save_region(*slot, [&](ImgImage& img) { return img_save_file(img, path, format); });
+  // The progress installed for loads is called as the file is written too, and may stop it.
+  return with_save_region(*slot, [&](ImgImage& img) { return img_save_file(img, path, format, img_load_progress()); });
 }
 
 int32_t WINAPI ImgGetPageLoss(const char* path, int32_t* cut) {

@@ -37,7 +37,8 @@ static_assert(offsetof(ImgInfoBlock, width) == 4 && offsetof(ImgInfoBlock, heigh
               "callers read the information block by byte offset");
 
 // Called during loads with the record given at installation and the total number of calls the
-// load makes (1 to 100); its result is ignored.
+// load makes (1 to IMG_PROGRESS_STEPS), band by band of the decode. A result of 0 goes on; any
+// other stops the load, which then gives the library's "stopped" error and keeps no image.
 typedef int32_t(WINAPI* ImgProgressProc)(void* record, int32_t total);
 
 // Display modes for reduced views (library-wide).

@@ -34,7 +34,8 @@ TEST_P(ImgGif, DecodesWhatTheEncoderWrote) {
   imgtest::ProgressLog log;
   ImgProgress progress = log.Callback();
   ASSERT_EQ(img_load_memory(gif.data(), gif.size(), 0, back, &progress), IMG_OK);
-  EXPECT_EQ(log.calls, 100);
+  EXPECT_EQ(log.calls, log.last_total);
+  EXPECT_GT(log.calls, 0);
   EXPECT_EQ(imgtest::SameColours(img, back), "");
   // Cut anywhere before the last code: an error, never a crash.
   for (size_t len = 0; len + 3 < gif.size(); len += 1 + len / 16) {

@@ -176,9 +176,11 @@ TEST_P(ImgRoundTrip, ReadsBackWhatItWrote) {
   ImgProgress progress = log.Callback();
   ASSERT_EQ(img_load_memory(bytes.data(), bytes.size(), 0, back, &progress), IMG_OK);
   EXPECT_EQ(back.format, c.probed);
-  // The application shows calls * 100 / total: a load reports 100 steps of a total of 100.
-  EXPECT_EQ(log.calls, 100);
-  EXPECT_EQ(log.last_total, 100);
+  // The application shows calls * 100 / total: a load reports all the steps of its total, a step
+  // a row of so small an image.
+  EXPECT_EQ(log.calls, log.last_total);
+  EXPECT_GT(log.calls, 0);
+  EXPECT_LE(log.last_total, IMG_PROGRESS_STEPS);
   if (c.tolerance == 0) {
     if (c.keeps_depth) {
       EXPECT_EQ(back.bpp, src.bpp);

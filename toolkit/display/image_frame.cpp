@@ -91,11 +91,52 @@ struct Picture {
 
 int luminance(uint32_t rgb) { return int(rgb >> 16 & 255) * 3 + int(rgb >> 8 & 255) * 6 + int(rgb & 255); }
 
+// The pass's look at its user during a long step of a picture (its read, its decode, its
+// halving): the poll slot, then whether the pass goes on. Outside a pass (a routine called on
+// its own) there is nothing to look at.
+bool pass_goes_on(void* drawing) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!cb || !cb->regen_busy) return true;
+  if (cb->poll) cb->poll(static_cast<TkDrawing*>(drawing)->user_data);
+  return regen_continue != 0;
+}
+
+// The four pairs of bits of a byte as four bits, the first pair highest: a pair's bit is set where
+// either of its bits is (any) or where both are (all).
+struct PairTables {
+  uint8_t any[256], all[256];
+  PairTables() {
+    for (int b = 0; b < 256; ++b) {
+      any[b] = all[b] = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int pair = b >> (6 - 2 * k) & 3;
+        if (pair != 0) any[b] = uint8_t(any[b] | 8 >> k);
+        if (pair == 3) all[b] = uint8_t(all[b] | 8 >> k);
+      }
+    }
+  }
+};
+
+// Output bytes of a halved row of a picture of a bit a pixel, eight output pixels from two bytes
+// of each of its two rows (the same row twice for a last odd one): the rows are joined bytewise,
+// then each pair of columns. Ink is the set bits (ink_set) or the clear ones, and an output pixel
+// is ink when any of its two by two is, as the pixel-by-pixel halving makes it. Only whole
+// output bytes whose sixteen pixels all lie in the picture: the rest of the row is the caller's.
+void halve_bits_row(const uint8_t* a, const uint8_t* b, size_t whole_bytes, bool ink_set, uint8_t* out) {
+  static const PairTables tables;
+  const uint8_t* table = ink_set ? tables.any : tables.all;
+  for (size_t o = 0; o < whole_bytes; ++o) {
+    const uint8_t hi = uint8_t(ink_set ? a[2 * o] | b[2 * o] : a[2 * o] & b[2 * o]);
+    const uint8_t lo = uint8_t(ink_set ? a[2 * o + 1] | b[2 * o + 1] : a[2 * o + 1] & b[2 * o + 1]);
+    out[o] = uint8_t(table[hi] << 4 | table[lo]);
+  }
+}
+
 // The picture at half its width and height (odd sizes rounded up), each pixel standing for the
 // two by two under it, as the raster viewer reduces a picture: a two-colour picture's pixel is ink
 // (its darker colour) when any pixel under it is, and keeps a bit a pixel; any other picture's is
-// the average colour under it. Null when memory ran out.
-std::unique_ptr<Picture> halve(const Picture& from) {
+// the average colour under it. Null when memory ran out, or when the user stopped the pass.
+std::unique_ptr<Picture> halve(TkDrawing* drawing, const Picture& from) {
   std::unique_ptr<Picture> to(new (std::nothrow) Picture);
   if (!to) return nullptr;
   const int32_t w = from.info.width, h = from.info.height;
@@ -118,9 +159,26 @@ std::unique_ptr<Picture> halve(const Picture& from) {
     return nullptr;
   }
   const uint8_t ink = from.mono && luminance(from.info.palette[1]) < luminance(from.info.palette[0]) ? 1 : 0;
+  // A picture of a bit a pixel is halved a byte at a time but for the last pixels of a row.
+  const bool bytewise = from.mono && from.bits;
+  const int32_t whole = bytewise ? w / 16 : 0;
+  // A scan of 40,000 pixels square takes seconds: the pass looks at its user as it goes, about
+  // every million pixels, and a stop ends the halving (nothing of it is kept).
+  const int64_t kPollPixels = int64_t(1) << 20;
+  int64_t since_poll = 0;
   for (int32_t r = 0; r < hh; ++r) {
+    since_poll += int64_t(hw) * 4;
+    if (since_poll >= kPollPixels) {
+      since_poll = 0;
+      if (!pass_goes_on(drawing)) return nullptr;
+    }
     uint8_t* out = to->pixels.data() + size_t(r) * to->stride;
-    for (int32_t c = 0; c < hw; ++c) {
+    if (bytewise) {
+      const uint8_t* a = from.pixels.data() + size_t(2 * r) * from.stride;
+      const uint8_t* b = 2 * r + 1 < h ? a + from.stride : a;
+      halve_bits_row(a, b, size_t(whole), ink == 1, out);
+    }
+    for (int32_t c = 8 * whole; c < hw; ++c) {
       int32_t n = 0, sum[3] = {0, 0, 0};
       bool inked = false;
       for (int32_t y = 2 * r; y < std::min(2 * r + 2, h); ++y)
@@ -316,14 +374,19 @@ namespace {
 // The largest picture file read: one larger holds more than a picture the display keeps.
 constexpr int32_t kMaxPictureFile = 256 << 20;
 
-bool read_picture(TkBlob* blob, std::vector<uint8_t>* out) {
+// The picture file's bytes, read in pieces of four megabytes with the pass's look between them.
+bool read_picture(TkDrawing* drawing, TkBlob* blob, std::vector<uint8_t>* out) {
   out->clear();
   const int32_t length = blob_length(blob);
   if (length <= 0 || length > kMaxPictureFile) return false;
   TkBlob* in = blob_open_read(blob);
   if (!in) return false;
   out->resize(size_t(length));
-  const bool ok = blob_read(in, out->data(), out->size()) == 1;
+  const size_t kPiece = size_t(4) << 20;
+  bool ok = true;
+  for (size_t at = 0; ok && at < out->size(); at += kPiece) {
+    ok = blob_read(in, out->data() + at, std::min(kPiece, out->size() - at)) == 1 && pass_goes_on(drawing);
+  }
   blob_close(in);
   return ok;
 }
@@ -390,11 +453,14 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
   }
   TkBlob* blob = nullptr;
   tk_display_callbacks->draw_image(&def, &blob, drawing->user_data);
+  // The user stopped the pass while the application read the picture: nothing is known of it yet,
+  // and the next pass that shows it asks for it again.
+  if (!blob && regen_continue == 0) return nullptr;
   Picture* pic = nullptr;
   int16_t why = TK_PICTURE_NOT_GIVEN;
   int64_t size = 0;
   std::vector<uint8_t> bytes;
-  if (blob && !read_picture(blob, &bytes))
+  if (blob && !read_picture(drawing, blob, &bytes))
     why = blob_length(blob) > kMaxPictureFile ? TK_PICTURE_TOO_LARGE : TK_PICTURE_UNREADABLE;
   else if (blob) {
     blob_free(blob);
@@ -409,7 +475,7 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
       const bool too_large = row_bytes > 0 && rows > TK_IMAGE_MAX_BYTES / row_bytes;
       bool ok = false;
       try {
-        ok = !too_large && image_decode(bytes, pic->info, &pic->pixels);
+        ok = !too_large && image_decode(bytes, pic->info, &pic->pixels, pass_goes_on, drawing);
       } catch (const std::bad_alloc&) {
         ok = false;
       }
@@ -432,6 +498,9 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
     }
   }
   blob_free(blob);
+  // Stopped during its read or decode: as a stop during the application's read, nothing is kept
+  // or noted.
+  if (!pic && regen_continue == 0) return nullptr;
   if (why) note_left_out(cache, image.definition, why);
   cache->entries.push_back({image.definition, pic, tk_regen.passes, why, size});
   return pic;
@@ -444,7 +513,7 @@ const Picture* halved(TkDrawing* drawing, Picture* pic, int times, int* done) {
   *done = 0;
   for (int i = 0; i < times; ++i) {
     if (size_t(i) >= pic->halves.size()) {
-      std::unique_ptr<Picture> half = halve(*p);
+      std::unique_ptr<Picture> half = halve(drawing, *p);
       TkPictureCache* cache = drawing->pictures;
       if (!half || !cache || !make_room(cache, int64_t(half->pixels.size()))) break;
       const int64_t size = int64_t(half->pixels.size());
@@ -656,7 +725,7 @@ size_t image_row_bytes(const TkBmpInfo& info) {
 }
 
 bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
-                  std::vector<uint8_t>* pixels) {
+                  std::vector<uint8_t>* pixels, TkDecodeLook look, void* context) {
   pixels->clear();
   // Status 1 and 2 pictures are never drawn, whatever their sizes say.
   if (info.status != 0) return false;
@@ -725,7 +794,10 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
     return true;
   }
   if (info.compression != 0) return false;
+  // A band of about four megabytes of rows between looks.
+  const int64_t band = std::max<int64_t>(1, (int64_t(4) << 20) / int64_t(row_bytes));
   for (int64_t y = 0; y < h; ++y) {
+    if (look && y % band == band - 1 && !look(context)) return false;
     const uint8_t* row = data + size_t(y * stride);
     uint8_t* out = pixels->data() + size_t(row_of(y)) * row_bytes;
     if (bits == 1) {

@@ -74,8 +74,11 @@ void image_read_bmp_header(const std::vector<uint8_t>& picture, TkBmpInfo* info)
 // palette pictures an index a byte and pictures without a palette red, green, blue bytes.
 // Compressed pictures are expanded within width x height; false when nothing can be drawn
 // (status not 0, sizes beyond the data or the limits).
+// look, when given, is called between bands of rows of a large picture (its context with it): a
+// false answer ends the decode there, with false.
+using TkDecodeLook = bool (*)(void* context);
 bool image_decode(const std::vector<uint8_t>& picture, const TkBmpInfo& info,
-                  std::vector<uint8_t>* pixels);
+                  std::vector<uint8_t>* pixels, TkDecodeLook look = nullptr, void* context = nullptr);
 size_t image_row_bytes(const TkBmpInfo& info);
 void image_pixel_to_world(double point[2], const TkImageInfo& image, double out[3]);
 // The outline of a picture given by four corners, through each served viewport to the device and

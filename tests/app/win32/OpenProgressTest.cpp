@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "MainFrm.h"
 #include "VLRApp.h"
 #include "VLRDoc.h"
+#include "zeri8v98.h"
 #include "tests/app/win32/DocAppFixture.h"
 #include "toolkit/core/state.h"
 #include "toolkit/display/regen.h"
@@ -213,13 +215,54 @@ std::string WriteWedgesPlot(const std::string& path) {
   return ok ? path : "";
 }
 
-// What the conversion of a plot shows and answers while it runs: the bar's positions painted,
-// and the requests another thread sends the main window, answered while the bar stood between
-// its ends. Once the bar has moved and a request was answered, that thread presses Esc, as the
-// user would (the bar's position then is kept).
+// A scan of 30,000 x 40,000 pixels, coded TIFF G4 by the imaging library (libtiff's coder): its
+// file is small and its decode long. Rows of text-like marks keep the coder and decoder busy.
+std::string WriteLargeScan(const std::string& path) {
+  const int w = 30000, h = 40000;
+  const size_t stride = size_t((w + 31) / 32) * 4;
+  std::vector<uint8_t> dib;
+  try {
+    dib.assign(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) + stride * size_t(h), 0);
+  } catch (const std::bad_alloc&) {
+    return "";
+  }
+  auto* head = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  head->biSize = sizeof(BITMAPINFOHEADER);
+  head->biWidth = w;
+  head->biHeight = h;
+  head->biPlanes = 1;
+  head->biBitCount = 1;
+  head->biClrUsed = 2;
+  auto* colours = reinterpret_cast<RGBQUAD*>(dib.data() + sizeof(BITMAPINFOHEADER));
+  colours[1] = RGBQUAD{255, 255, 255, 0};  // set bits paper, clear ones ink (index 0 black)
+  uint8_t* bits = dib.data() + sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = bits + size_t(y) * stride;
+    std::fill(row, row + stride, 0xFF);
+    if (y % 40 < 12)
+      for (int x = 200; x + 16 < w; x += 24) row[x / 8] = uint8_t(0xC3 ^ (y * 7 + x) % 251);
+    row[0] = 0;
+    row[stride - 8] = 0;
+  }
+  const int32_t image = ImgFromPackedDib(dib.data());
+  if (image < 0) return "";
+  const int32_t saved = ImgSaveFile(image, path.c_str(), 10);
+  ImgFree(image);
+  return saved >= 0 ? path : "";
+}
+
+// What the conversion of a plot or the decode of a picture shows and answers while it runs: the
+// bar's positions painted, and the requests another thread sends the main window, answered while
+// the bar stood between its ends. Once the bar has moved and a request was answered, that thread
+// presses Esc, as the user would (the bar's position then is kept). Where the step watched is
+// the read of a drawing's picture (reading set), the requests counted are those answered while
+// the status bar says the picture is read, and the first of them brings the Esc.
 struct ConversionWatch {
   std::vector<int> painted;
   int answeredDuring = 0;
+  const char* reading = nullptr;
+  HWND status = nullptr;
+  int answeredReading = 0;
   int escAt = -1;
   HWND frame = nullptr, bar = nullptr;
   WNDPROC frameProc = nullptr;
@@ -232,7 +275,14 @@ int BarPosition() { return int(CallWindowProcA(g_progressProc, g_conversion.bar,
 
 void PostEscOnceTheConversionShows() {
   ConversionWatch& w = g_conversion;
-  if (!w.wantEsc || w.escAt >= 0 || w.answeredDuring == 0) return;
+  if (!w.wantEsc || w.escAt >= 0) return;
+  if (w.reading) {
+    if (w.answeredReading == 0) return;
+    w.escAt = BarPosition();
+    InterlockedExchange(&w.pressEsc, 1);
+    return;
+  }
+  if (w.answeredDuring == 0) return;
   std::set<int> moving;
   for (int p : w.painted)
     if (p > 0 && p < 100) moving.insert(p);
@@ -254,6 +304,10 @@ LRESULT CALLBACK WatchingFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
   if (msg == WM_NULL && wParam == kRequestMark) {
     const int pos = BarPosition();
     if (pos > 0 && pos < 100) ++g_conversion.answeredDuring;
+    char text[512] = "";
+    if (g_conversion.reading && g_conversion.status) GetWindowTextA(g_conversion.status, text, sizeof text);
+    if (g_conversion.reading && std::strncmp(text, g_conversion.reading, std::strlen(g_conversion.reading)) == 0)
+      ++g_conversion.answeredReading;
     PostEscOnceTheConversionShows();
     return 0;
   }
@@ -281,14 +335,56 @@ struct Requester {
   }
 };
 
-// The conversion of an HP-GL plot answers while it runs, as a drawing's open does: its progress
-// moves on the bar, another program's requests are answered, and Esc stops it before its end (the
-// bar never came near its end and no pass drew anything): no document and no window stay and
-// nothing is said. The same plot then opens whole.
-TEST(OpenProgress, EscStopsTheConversionOfAPlot) {
-  const std::string path = WriteWedgesPlot(vvtest::TempDir() + "vv_wedges_stopped.plt");
+// A drawing of the large scan placed as an IMAGE, with a line over it: its open reads the picture
+// for its first view.
+std::string WriteSheetOverLargeScan(const std::string& path) {
+  const std::string scan = WriteLargeScan(path + ".tif");
+  if (scan.empty()) return "";
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return "";
+  const int w = 30000, h = 40000;
+  fprintf(f,
+          "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$EXTMIN\n10\n0.0\n20\n0.0\n30\n0.0\n"
+          "9\n$EXTMAX\n10\n%d\n20\n%d\n30\n0.0\n0\nENDSEC\n0\nSECTION\n2\nCLASSES\n"
+          "0\nCLASS\n1\nIMAGE\n2\nAcDbRasterImage\n3\nVellview test\n90\n127\n280\n0\n281\n1\n"
+          "0\nCLASS\n1\nIMAGEDEF\n2\nAcDbRasterImageDef\n3\nVellview test\n90\n0\n280\n0\n281\n0\n"
+          "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+          "0\nIMAGE\n5\n100\n100\nAcDbEntity\n8\n0\n100\nAcDbRasterImage\n90\n0\n"
+          "10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n12\n0.0\n22\n1.0\n32\n0.0\n"
+          "13\n%d\n23\n%d\n340\n200\n70\n7\n280\n0\n281\n50\n282\n50\n283\n0\n"
+          "0\nLINE\n5\n101\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n%d\n21\n%d\n31\n0.0\n"
+          "0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n"
+          "0\nIMAGEDEF\n5\n200\n100\nAcDbRasterImageDef\n90\n0\n1\n%s\n10\n%d\n20\n%d\n11\n1.0\n21\n1.0\n"
+          "280\n1\n281\n0\n0\nENDSEC\n0\nEOF\n",
+          w, h, w, h, w, h, scan.c_str(), w, h);
+  return fclose(f) == 0 ? path : "";
+}
+
+struct LongOpenCase {
+  const char* name;
+  std::string (*write)(const std::string& path);
+  const char* file;
+  bool drawing;  // opens as a drawing (a plot converted, a sheet), else as a picture
+  // The status text while the step runs, for a step inside the open's passes (a drawing's
+  // picture read for its first view); null for a step before any pass.
+  const char* reading;
+};
+
+// The conversion of an HP-GL plot, the decode of a large scan and the read of a drawing's large
+// picture answer while they run, as a drawing's open does: their progress moves on the bar (the
+// picture's read: its status text stands), another program's requests are answered, and Esc
+// stops them before their end (a conversion or a picture alone: the bar never came near its end
+// and no pass drew anything; a drawing's open is let go as a stopped open is): no document and no
+// window stay and nothing is said. The same file then opens whole.
+class OpenProgressStopped : public ::testing::TestWithParam<LongOpenCase> {};
+
+TEST_P(OpenProgressStopped, EscStopsTheLongStepOfAnOpen) {
+  const LongOpenCase& c = GetParam();
+  const std::string path = c.write(vvtest::TempDir() + c.file);
   ASSERT_FALSE(path.empty());
   vvtest::MessageBoxes::Install();
+  g_conversion = ConversionWatch();
+  g_conversion.reading = c.reading;
   auto* app = new DrawingApp;
   char cmdLine[1] = {0};
   ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
@@ -298,6 +394,7 @@ TEST(OpenProgress, EscStopsTheConversionOfAPlot) {
   ConversionWatch& w = g_conversion;
   w.frame = frame->m_hWnd;
   w.bar = frame->m_wndProgress.m_hWnd;
+  w.status = frame->m_wndStatusText.m_hWnd;
   ASSERT_NE(w.bar, nullptr);
   g_progressProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(w.bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchingProgressProc)));
@@ -314,10 +411,15 @@ TEST(OpenProgress, EscStopsTheConversionOfAPlot) {
   const int passEntities = tk_regen.entities_done;
   EXPECT_EQ(doc, nullptr);
   EXPECT_GE(answered, 1) << "no request was answered while the bar moved";
-  ASSERT_GE(w.escAt, 1) << "the bar was painted at " << painted.size() << " positions";
-  EXPECT_EQ(passEntities, -1) << "the plot became a drawing: the Esc came after its conversion";
-  EXPECT_LT(*std::max_element(painted.begin(), painted.end()), 90)
-      << "the conversion ran on to its end after the Esc at " << w.escAt << "%";
+  if (c.reading) {
+    EXPECT_GE(w.answeredReading, 1) << "no request was answered while the picture was read";
+    ASSERT_GE(w.escAt, 0) << "Esc was not pressed";
+  } else {
+    ASSERT_GE(w.escAt, 1) << "the bar was painted at " << painted.size() << " positions";
+    EXPECT_EQ(passEntities, -1) << "the file became a drawing: the Esc came after its conversion";
+    EXPECT_LT(*std::max_element(painted.begin(), painted.end()), 90)
+        << "the conversion ran on to its end after the Esc at " << w.escAt << "%";
+  }
   EXPECT_EQ(DocumentCount(app), 0);
   EXPECT_EQ(GetWindow(frame->m_hWndMDIClient, GW_CHILD), nullptr);
   EXPECT_FALSE(IsWindowVisible(w.bar));
@@ -325,11 +427,12 @@ TEST(OpenProgress, EscStopsTheConversionOfAPlot) {
   EXPECT_FALSE(PeekMessageA(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) << "the Esc was left behind";
   EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty()) << vvtest::MessageBoxes::Get().texts.front();
 
-  // Without an Esc the plot opens as its drawing.
+  // Without an Esc the file opens as its drawing or picture.
   w.wantEsc = false;
   doc = app->OpenDocumentFile(path.c_str());
   ASSERT_NE(doc, nullptr);
-  EXPECT_TRUE(static_cast<CVLRDoc*>(doc)->IsVector());
+  EXPECT_EQ(static_cast<CVLRDoc*>(doc)->IsVector() != FALSE, c.drawing);
+  EXPECT_EQ(static_cast<CVLRDoc*>(doc)->IsRaster() != FALSE, !c.drawing);
 
   InterlockedExchange(&requester.stop, 1);
   // The requester's last request is answered by the loop below, not by an open.
@@ -341,6 +444,15 @@ TEST(OpenProgress, EscStopsTheConversionOfAPlot) {
   EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty());
   vvtest::DestroyTestDocApp(app);
   DeleteFileA(path.c_str());
+  DeleteFileA((path + ".tif").c_str());  // a sheet's picture
 }
+
+const LongOpenCase kLongOpens[] = {
+    {"plot_conversion", WriteWedgesPlot, "vv_wedges_stopped.plt", true, nullptr},
+    {"scan_decode", WriteLargeScan, "vv_large_scan_stopped.tif", false, nullptr},
+    {"sheet_picture_read", WriteSheetOverLargeScan, "vv_large_scan_sheet.dxf", true, "Reading raster image"},
+};
+INSTANTIATE_TEST_SUITE_P(Files, OpenProgressStopped, ::testing::ValuesIn(kLongOpens),
+                         [](const ::testing::TestParamInfo<LongOpenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

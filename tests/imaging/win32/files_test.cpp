@@ -100,12 +100,13 @@ TEST_F(Files, LoadInfoDrawFreeInTheApplicationsOrder) {
   EXPECT_EQ(info.height, 480);
   EXPECT_EQ(info.bitsPerPixel, 1);
 
-  // Progress: every call carries the same nonzero total of at most 100, and the calls reach it,
-  // so the application's counter x 100 / total runs from 0 to 100.
+  // Progress: every call carries the same nonzero total of at most IMG_PROGRESS_STEPS (a step a
+  // band of rows), and the calls reach it, so the application's counter x 100 / total runs from 0
+  // to 100.
   ASSERT_FALSE(log.totals.empty());
   for (int32_t t : log.totals) EXPECT_EQ(t, log.totals[0]);
   EXPECT_GT(log.totals[0], 0);
-  EXPECT_LE(log.totals[0], 100);
+  EXPECT_LE(log.totals[0], IMG_PROGRESS_STEPS);
   EXPECT_EQ(int32_t(log.totals.size()), log.totals[0]);
 
   Canvas canvas(64, 48);
@@ -121,6 +122,24 @@ TEST_F(Files, LoadInfoDrawFreeInTheApplicationsOrder) {
   image = ImgLoadFile(path.c_str());
   EXPECT_GE(image, 0);
   EXPECT_EQ(log.totals.size(), calls);
+  EXPECT_EQ(ImgFree(image), 0);
+
+  // A callback that answers nonzero stops the load at once: no image, the "stopped" error, and
+  // the next load without it reads the file whole.
+  struct Stopper {
+    int calls = 0;
+    static int32_t WINAPI Stop(void* record, int32_t) {
+      ++static_cast<Stopper*>(record)->calls;
+      return 1;
+    }
+  } stopper;
+  EXPECT_EQ(ImgSetProgressCallback(&stopper, &Stopper::Stop, 1), 0);
+  EXPECT_EQ(ImgLoadFile(path.c_str()), IMG_ERR_STOPPED);
+  EXPECT_EQ(ImgSetProgressCallback(&stopper, &Stopper::Stop, 0), 0);
+  EXPECT_EQ(stopper.calls, 1);
+  image = ImgLoadFile(path.c_str());
+  EXPECT_GE(image, 0);
+  EXPECT_EQ(ImgFree(image), 0);
 }
 
 TEST_F(Files, SaveWritesTheRegionAndFailuresLeaveNothingBehind) {

@@ -544,37 +544,52 @@ TEST_F(ImageTest, APictureIsReadOnceForTheDrawingsLife) {
 // pixel is ink when any pixel under it is, a colour pixel the average under it. Recorded so, the
 // lists do not serve a view that shows the picture larger: it is drawn again at its own halving.
 TEST_F(ImageTest, PicturesSmallerThanTheDevicesPixelsAreHalved) {
-  const int w = 400, h = 300;
-  auto ink = [](int x, int y) -> uint32_t { return (x * 5 + y * 3) % 17 == 0 || x == 2 * y + 1 ? 1 : 0; };
-  g_files["scan.bmp"] = bmp(w, h, 1, {0xFFFFFF, 0}, [&](int x, int y) { return ink(x, y); });
-  add_image(add_definition("scan.bmp", w, h), w, h, 0, 0);
-  tk_display_set_recording(d, 1);
-  // Pixels of 2 units: 0.3 device units at a view of 6,667 units (halved once: 0.6), 2 at 1,000.
+  // Scans whose ink is their set bits and scans whose ink is their clear bits (index 0 black, as
+  // many scanners write them), of sizes in whole bytes of pixel pairs and of odd sizes whose last
+  // columns and row stand alone under their halved pixel.
   const struct {
-    double side;
-    int halves;
-  } views[] = {{6667, 1}, {1000, 0}, {6667, 1}};
-  for (const auto& view : views) {
-    SCOPED_TRACE(view.side);
-    set_view(w, h, view.side);
-    g_pixels.clear();
-    ASSERT_EQ(regen(), 1);
-    const int k = 1 << view.halves, hw = (w + k - 1) / k, hh = (h + k - 1) / k;
-    ASSERT_EQ(g_pixels.size(), size_t(hw) * hh);
-    int wrong = 0;
-    for (int r = 0; r < hh; ++r)
-      for (int c = 0; c < hw; ++c) {
-        uint32_t any = 0;
-        for (int y = k * r; y < std::min(k * r + k, h); ++y)
-          for (int x = k * c; x < std::min(k * c + k, w); ++x) any |= ink(x, y);
-        wrong += pixel_at(r, c) != any;
-      }
-    EXPECT_EQ(wrong, 0);
+    int w, h;
+    uint32_t paper, ink;  // the colours of indices 0 and 1 are {paper, ink} or {ink, paper}
+    bool ink_set;
+  } scans[] = {{400, 300, 0xFFFFFF, 0, true}, {403, 301, 0xFFFFFF, 0, false}, {403, 301, 0xFFFFFF, 0x000080, true}};
+  for (const auto& scan : scans) {
+    SCOPED_TRACE(scan.w);
+    SCOPED_TRACE(scan.ink_set);
+    const int w = scan.w, h = scan.h;
+    auto ink = [](int x, int y) { return (x * 5 + y * 3) % 17 == 0 || x == 2 * y + 1 || (x >= 384 && y % 7 == 0); };
+    const uint32_t ink_index = scan.ink_set ? 1 : 0;
+    const std::vector<uint32_t> palette =
+        scan.ink_set ? std::vector<uint32_t>{scan.paper, scan.ink} : std::vector<uint32_t>{scan.ink, scan.paper};
+    g_files["scan.bmp"] = bmp(w, h, 1, palette, [&](int x, int y) { return ink(x, y) ? ink_index : 1 - ink_index; });
+    add_image(add_definition("scan.bmp", w, h), w, h, 0, 0);
+    tk_display_set_recording(d, 1);
+    // Pixels of 2 units: 0.3 device units at a view of 6,667 units (halved once: 0.6), 2 at 1,000.
+    const struct {
+      double side;
+      int halves;
+    } views[] = {{6667, 1}, {1000, 0}, {6667, 1}};
+    for (const auto& view : views) {
+      SCOPED_TRACE(view.side);
+      set_view(w, h, view.side);
+      g_pixels.clear();
+      ASSERT_EQ(regen(), 1);
+      const int k = 1 << view.halves, hw = (w + k - 1) / k, hh = (h + k - 1) / k;
+      ASSERT_EQ(g_pixels.size(), size_t(hw) * hh);
+      int wrong = 0;
+      for (int r = 0; r < hh; ++r)
+        for (int c = 0; c < hw; ++c) {
+          bool any = false;
+          for (int y = k * r; y < std::min(k * r + k, h); ++y)
+            for (int x = k * c; x < std::min(k * c + k, w); ++x) any = any || ink(x, y);
+          wrong += pixel_at(r, c) != (any ? ink_index : 1 - ink_index);
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+    tk_display_set_recording(d, 0);
+    remove_image();
   }
-  tk_display_set_recording(d, 0);
   // A photo of 5 x 3 halved: the average colour of the two by two (of what there is at its edges).
   auto colour = [](int x, int y) { return uint32_t(x * 50) << 16 | uint32_t(y * 100) << 8 | uint32_t(x * y * 20); };
-  remove_image();
   g_files["photo.bmp"] = bmp(5, 3, 24, {}, colour);
   add_image(add_definition("photo.bmp", 5, 3), 5, 3, 0, 0);
   set_view(5, 3, 6667);
