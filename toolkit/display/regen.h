@@ -322,6 +322,12 @@ void regen_widen_extents(double x, double y);
 // only, never cut what lies inside.
 bool regen_seen_along(TkConstViewMatrices matrices, int first, int end, const double a[3],
                       const double b[3], double* lo, double* hi);
+// How the viewports [first, end) show what lies among the n entity points pts (their hull): 2
+// wholly (one viewport shows every point), 0 not at all (no line among them comes within
+// regen_seen_along's margin of a viewport), 1 in part or not known. A walk along lines among the
+// points need not ask regen_seen_along of each where the answer is 2 or 0; 2 where
+// regen_seen_along would leave every line as it is.
+int regen_seen_box(TkConstViewMatrices matrices, int first, int end, const double (*pts)[3], int n);
 // Whether the segments being drawn widen the extents of viewport 0 by their ends before any
 // clipping (the pass that finds the drawing's extents): a walk that steps over pieces outside
 // the view must still draw the outermost ink of each line then.

@@ -465,6 +465,19 @@ void draw_span(const Out& o, const Family& f, double px, double py, double c, do
     regen_poll(o.drawing);
     return;
   }
+  // A span wholly in view: every dash of it in order, as below, without looking for its ends.
+  if (seen0 <= t0 && t1 <= seen1) {
+    Dash d{};
+    if (!dash_at(f, t0, &d)) {
+      line(t0, t1);
+      return;
+    }
+    for (double a = d.from(f); a < t1 && regen_continue; d.next(f), a = d.from(f)) {
+      regen_poll(o.drawing);
+      if (f.dashes[d.k] >= 0) line(std::max(a, t0), std::min(d.to(f), t1));
+    }
+    return;
+  }
   // Each dash is drawn over its part of the span, a dot where it lies.
   auto draw = [&](const Dash& d) {
     regen_poll(o.drawing);
@@ -473,7 +486,8 @@ void draw_span(const Out& o, const Family& f, double px, double py, double c, do
   };
   Dash first{}, last{};
   bool have_first = false, have_last = false;
-  if (ends) {
+  // A span wholly in view is walked whole: its first and last ink among the rest.
+  if (ends && !(seen0 <= t0 && t1 <= seen1)) {
     // The first dash (not gap) from t0, and the last before t1.
     Dash d{};
     if (!dash_at(f, t0, &d)) {
@@ -585,6 +599,12 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
   // While the drawing's extents are found from what is drawn before any clipping, each line's
   // outermost ink counts wherever it lies.
   const bool ends = o.first == 0 && regen_collects_unclipped_extents();
+  // A hatch that lies wholly in a viewport (most of a drawing at its view) is seen along every
+  // line, one wholly outside (most of a drawing while the extents are found) along none: no line's
+  // part in view to find.
+  const double corners[4][3] = {
+      {box[0], box[1], o.z}, {box[2], box[1], o.z}, {box[0], box[3], o.z}, {box[2], box[3], o.z}};
+  const int seen_box = regen_seen_box(o.m, o.first, o.end, corners, 4);
   std::vector<Hit> hits;
   std::vector<uint8_t> in_loop(loops.size());
   // Per loop vertex, its place along the family's direction (c, s) from the origin: a hit's place
@@ -713,7 +733,9 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
       if (hits.size() < 2) continue;
       // The part of the line a viewport may show, along it from (px, py).
       double seen0 = -1e300, seen1 = 1e300;
-      {
+      if (seen_box == 0) {
+        seen0 = seen1 = 1e300;
+      } else if (seen_box == 1) {
         const double a[3] = {px, py, o.z}, b[3] = {px + c, py + s, o.z};
         if (!regen_seen_along(o.m, o.first, o.end, a, b, &seen0, &seen1)) seen0 = seen1 = 1e300;
       }

@@ -330,6 +330,42 @@ bool regen_seen_along(TkConstViewMatrices matrices, int first, int end, const do
   return true;
 }
 
+int regen_seen_box(TkConstViewMatrices matrices, int first, int end, const double (*pts)[3], int n) {
+  const TkDisplayState* s = tk_regen.state;
+  const TkEntityHeader* h = tk_display_callbacks->scratch_header;
+  if (!tk_fast_roads.unseen_pieces || !s || h->thickness != 0.0) return 2;
+  const bool ecs = ecs_applies(h);
+  bool any = false;
+  for (int v = first; v < end; ++v) {
+    if (!regen_viewport_served(v)) continue;
+    const double* r = s->viewports[v].rect;
+    // The margin regen_seen_along gives the rectangle.
+    const double pad = 1.0 + 1e-9 * std::max({std::fabs(r[0]), std::fabs(r[1]), std::fabs(r[2]),
+                                              std::fabs(r[3])});
+    const double rect[4] = {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]),
+                            std::max(r[1], r[3])};
+    bool inside = true;
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (int k = 0; k < n; ++k) {
+      double p[3] = {pts[k][0], pts[k][1], pts[k][2]}, d[2];
+      if (ecs) ecs_point(p, p);
+      to_device(p, matrices[v], d);
+      if (!std::isfinite(d[0]) || !std::isfinite(d[1])) return 1;
+      inside = inside && d[0] >= rect[0] && d[0] <= rect[2] && d[1] >= rect[1] && d[1] <= rect[3];
+      for (int a = 0; a < 2; ++a) {
+        lo[a] = std::min(lo[a], d[a]);
+        hi[a] = std::max(hi[a], d[a]);
+      }
+    }
+    if (inside) return 2;
+    // The points' hull beyond one side of the rectangle and its margin: no line among them meets it.
+    if (!(hi[0] < rect[0] - pad || lo[0] > rect[2] + pad || hi[1] < rect[1] - pad ||
+          lo[1] > rect[3] + pad))
+      any = true;
+  }
+  return any ? 1 : 0;
+}
+
 bool regen_collects_unclipped_extents() {
   return host_collects() && tk_regen.segment_use != TK_SEGMENT_OUTPUT_ONLY &&
          !(tk_display_callbacks->scratch_header->flags & 8);
