@@ -31,6 +31,7 @@
 #include "toolkit/display/vec_output.h"
 #include "toolkit/display/regen_solid.h"
 #include "toolkit/display/regen_stamp.h"
+#include "toolkit/display/regen_stamp_gather.h"
 #include "toolkit/display/shx.h"
 #include "toolkit/display/text_box.h"
 #include "toolkit/display/xclip.h"
@@ -2165,7 +2166,6 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           double m[16];
           TkDisplayState* host = r.host;
           if (!host || measures.reaches.size() >= kReachesKept || !place_cell(0, 0, m)) return;
-          TkDisplayCallbacks* hushed = tk_display_callbacks;
           // The cell's extents are found apart from the pass's, then joined to them.
           struct Apart {
             TkDisplayState* host;
@@ -2190,16 +2190,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
               RegenDeviceSlots device = regen_device_slots();
               uint8_t segment_use = tk_regen.segment_use, measuring = tk_regen.measuring;
               double progress_at = tk_regen.progress_at, progress_share = tk_regen.progress_share;
-              explicit Hush(TkDisplayCallbacks* c) {
-                c->moveto = [](int32_t, int32_t, TkUserData) {};
-                c->lineto = [](int32_t, int32_t, TkUserData) {};
-                c->fill_polygon = [](const int16_t*, const int32_t*, TkUserData) {};
-                if (c->fill_loops) c->fill_loops = [](const int32_t*, const int32_t*, int32_t, TkUserData) {};
-                c->color = [](int16_t, TkUserData) {};
-                if (c->lineweight) c->lineweight = [](int16_t, TkUserData) {};
-                if (c->draw_pixels) c->draw_pixels = [](const uint8_t*, int32_t, TkUserData) {};
-                if (c->picture_rect) c->picture_rect = [](const TkPictureRect*, TkUserData) {};
-                if (c->image_quad) c->image_quad = [](const TkImageRecord*, TkUserData) {};
+              Hush() {
+                vec_silence_output();
                 tk_regen.segment_use = TK_SEGMENT_EXTENTS_ONLY;
                 tk_regen.measuring = 1;
               }
@@ -2210,7 +2202,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                 tk_regen.progress_at = progress_at;
                 tk_regen.progress_share = progress_share;
               }
-            } hush(hushed);
+            } hush;
             entity_list_rewind(blist);
             walked = regen_entity(drawing, blist, m, colour, inherited, lineweight, int16_t(depth + 1),
                                   xref_depth, r.freeze_mask) != 0;
