@@ -862,8 +862,15 @@ void regen_stamp_end(RegenStamp* stamp) {
     // units, each once: placed to the nearest unit, it draws the few pixels it covers, and a
     // stamp that holds it as a piece takes a few lines rather than thousands. One of fewer lines
     // (a symbol of a few hundred strokes) keeps them as they were, placed where the exact road
-    // places them.
-    if (!stamp->coarse && stamp->live_ops > kCrowdedPieces && crowded(*stamp)) make_coarse(stamp);
+    // places them. The lines are counted, not the changes of colour and weight between them: a
+    // symbol whose strokes take turns in three colours has as few lines as one in a single colour,
+    // and placed to the nearest unit its colours would cover one another otherwise than the exact
+    // road's.
+    if (!stamp->coarse && stamp->live_ops > kCrowdedPieces && crowded(*stamp)) {
+      size_t lines = 0;
+      for (const RegenStampOp& op : stamp->ops) lines += op.live && op.kind == kStampPiece;
+      if (lines > kCrowdedPieces) make_coarse(stamp);
+    }
   } catch (const std::bad_alloc&) {
     out_of_memory(stamp);
     return;

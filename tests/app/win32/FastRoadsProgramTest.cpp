@@ -193,6 +193,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorp
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
+// Symbols of hundreds of strokes crowded under a pixel, in arrays mirrored, and turned and scaled
+// unevenly.
+INSTANTIATE_TEST_SUITE_P(Fittings, FastRoadsProgramTest, ::testing::ValuesIn(kDenseSymbolsCorpus),
+                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
+                           return std::string(info.param.name);
+                         });
 INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverProgramTest, ::testing::ValuesIn(kDrawnOverCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);

@@ -644,6 +644,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsTest, ::testing::ValuesIn(kCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
+// Symbols of hundreds of strokes in three colours crowded under a pixel, in arrays mirrored, and
+// turned and scaled unevenly.
+INSTANTIATE_TEST_SUITE_P(Fittings, FastRoadsTest, ::testing::ValuesIn(kDenseSymbolsCorpus),
+                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Arrays whose cells would hand the device more lines than are worth handing it cell by cell: cells
 // of one colour are summarised, cells of several gathered, each line going out once for the pixels
