@@ -204,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverProgramTest, ::testing::ValuesIn(kD
                            return std::string(info.param.name);
                          });
 // Arrays of arrays from 64 outer cells, whose view is fitted to the extents the pass finds as it
-// draws: by the same roads of a view drawn whole.
-INSTANTIATE_TEST_SUITE_P(ArraysOfArrays, DrawnOverProgramTest, ::testing::ValuesIn(kArraysOfArraysCorpus),
+// draws.
+INSTANTIATE_TEST_SUITE_P(ArraysOfArrays, FastRoadsProgramTest, ::testing::ValuesIn(kArraysOfArraysCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
