@@ -31,6 +31,7 @@
 #include "toolkit/display/vec_output.h"
 #include "toolkit/display/regen_solid.h"
 #include "toolkit/display/regen_stamp.h"
+#include "toolkit/display/regen_stamp_gather.h"
 #include "toolkit/display/shx.h"
 #include "toolkit/display/text_box.h"
 #include "toolkit/display/xclip.h"
@@ -643,6 +644,11 @@ struct StampKeyHash {
 constexpr size_t kStampsKept = 256;
 // Reaches of cells kept of a drawing at once; past them a cell's extents are its measure's box.
 constexpr size_t kReachesKept = 4096;
+// Walks of one cell for what it reaches in the extents under way, one inside another (see
+// widen_by_cells in regen_entity): an array walks its corner cells for them at the top two
+// levels of such walks, and takes one cell's reach below.
+int g_extents_walks = 0;
+constexpr int kCornerWalkLevels = 2;
 // Single insertions' stamps taken before their finds are weighed against them.
 constexpr uint64_t kSingleStampsTried = 64;
 // Of the single insertions passed over, one in so many still takes its stamp at first, and one in
@@ -2188,23 +2194,14 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           key.inside_paper = r.inside_paper;
           return key;
         };
-        std::array<double, 4> reach{};
-        int reach_known = 0;  // 1 found, -1 not to be had: the measure's box stands for it
-        auto find_reach = [&]() {
-          reach_known = -1;
-          if (!origin_device_known) return;
-          DrawingMeasures& measures = measures_of(drawing);
-          const StampKey key = stamp_key(origin_device);
-          auto found = measures.reaches.find(key);
-          if (found != measures.reaches.end()) {
-            reach = found->second;
-            reach_known = 1;
-            return;
-          }
+        // Walks the cell (row, col) as the exact road walks it, its output hushed, and joins what
+        // its lines reach to the pass's extents; what they reach is also put in `out` (lowest x
+        // and y, highest x and y: nothing when the lowest is above the highest). False when the
+        // walk could not be had or was cut short.
+        auto walk_for_extents = [&](int32_t row, int32_t col, double out[4]) {
           double m[16];
           TkDisplayState* host = r.host;
-          if (!host || measures.reaches.size() >= kReachesKept || !place_cell(0, 0, m)) return;
-          TkDisplayCallbacks* hushed = tk_display_callbacks;
+          if (!host || !place_cell(row, col, m)) return false;
           // The cell's extents are found apart from the pass's, then joined to them.
           struct Apart {
             TkDisplayState* host;
@@ -2221,7 +2218,6 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                 for (int k = 0; k < 4; ++k) regen_widen_extents(cell[k & 1 ? 2 : 0], cell[k & 2 ? 3 : 1]);
             }
           };
-          double cell[4];
           bool walked = false;
           {
             Apart apart(host);
@@ -2229,43 +2225,89 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
               RegenDeviceSlots device = regen_device_slots();
               uint8_t segment_use = tk_regen.segment_use, measuring = tk_regen.measuring;
               double progress_at = tk_regen.progress_at, progress_share = tk_regen.progress_share;
-              explicit Hush(TkDisplayCallbacks* c) {
-                c->moveto = [](int32_t, int32_t, TkUserData) {};
-                c->lineto = [](int32_t, int32_t, TkUserData) {};
-                c->fill_polygon = [](const int16_t*, const int32_t*, TkUserData) {};
-                if (c->fill_loops) c->fill_loops = [](const int32_t*, const int32_t*, int32_t, TkUserData) {};
-                c->color = [](int16_t, TkUserData) {};
-                if (c->lineweight) c->lineweight = [](int16_t, TkUserData) {};
-                if (c->draw_pixels) c->draw_pixels = [](const uint8_t*, int32_t, TkUserData) {};
-                if (c->picture_rect) c->picture_rect = [](const TkPictureRect*, TkUserData) {};
-                if (c->image_quad) c->image_quad = [](const TkImageRecord*, TkUserData) {};
+              Hush() {
+                ++g_extents_walks;
+                vec_silence_output();
                 tk_regen.segment_use = TK_SEGMENT_EXTENTS_ONLY;
                 tk_regen.measuring = 1;
               }
               ~Hush() {
+                --g_extents_walks;
                 regen_put_device_slots(device);
                 tk_regen.segment_use = segment_use;
                 tk_regen.measuring = measuring;
                 tk_regen.progress_at = progress_at;
                 tk_regen.progress_share = progress_share;
               }
-            } hush(hushed);
+            } hush;
             entity_list_rewind(blist);
             walked = regen_entity(drawing, blist, m, colour, inherited, lineweight, int16_t(depth + 1),
                                   xref_depth, r.freeze_mask) != 0;
-            std::memcpy(cell, host->drawn, sizeof cell);
+            std::memcpy(out, host->drawn, 4 * sizeof(double));
           }
           // A walk cut short (a stop, a record that failed) found no whole cell.
-          if (!walked || !regen_continue) return;
+          return walked && regen_continue;
+        };
+        std::array<double, 4> reach{};
+        int reach_known = 0;  // 1 found, -1 not to be had: the measure's box stands for it
+        auto find_reach = [&]() {
+          reach_known = -1;
+          if (!origin_device_known) return;
+          DrawingMeasures& measures = measures_of(drawing);
+          const StampKey key = stamp_key(origin_device);
+          auto found = measures.reaches.find(key);
+          if (found != measures.reaches.end()) {
+            reach = found->second;
+            reach_known = 1;
+            return;
+          }
+          double cell[4];
+          if (measures.reaches.size() >= kReachesKept || !walk_for_extents(0, 0, cell)) return;
           // A cell that draws nothing reaches nowhere: its extents stay as they were.
           for (int k = 0; k < 4; ++k) reach[size_t(k)] = cell[k] - origin_device[12 + (k & 1)];
           measures.reaches[key] = reach;
           reach_known = 1;
         };
+        // Whether every row's cells all stand at a place (-1 not yet known): the cells' places then
+        // form a whole lattice, whose cells reach furthest on each axis at one of its corners.
+        int whole_lattice = -1;
         // Widens the extents by the cells lo and hi of a row (where they have a place on the
         // device), nothing drawn. The cells of a row are one block moved along a line, so on each
-        // axis the row reaches furthest at one of its ends.
+        // axis the row reaches furthest at one of its ends; and the rows of a whole lattice reach
+        // furthest at its first or last row. A reach found at one cell and added to another's
+        // place rounds otherwise than that cell's own lines where the cell's entities stand in
+        // blocks of their own (an array of arrays: each line's place is worked out through the
+        // matrices of every level), and extents a rounding apart from the exact road's fit a view
+        // a rounding apart, which draws lines that end on a unit's edge a unit off. So the corner
+        // cells of a whole lattice are walked themselves, as the exact road walks them, and so
+        // are those of the arrays in their blocks (an array of arrays is exact); below that,
+        // and in a pass that goes on for the extents alone, the arrays take the reach, so that a
+        // nest of arrays walks a few cells at its top two levels and one cell a level below, not
+        // four at every level (which grows as four to the power of its depth). Rows that are not
+        // whole take the reach.
         auto widen_by_cells = [&](int32_t row, int32_t lo, int32_t hi) {
+          if (whole_lattice < 0) {
+            int32_t a = 0, b = 0, c = 0, d = 0;
+            const int32_t last = placed_cols - 1;
+            // (Fewer cells than a pass leaves unwalked for the extents are few enough to take
+            // the reach in a nest of small arrays under a pixel, whose every level would walk
+            // two cells or more instead of one.)
+            const bool corners = g_extents_walks < kCornerWalkLevels && (g_extents_walks > 0 || !r.measuring) &&
+                                 uint64_t(placed_rows) * uint64_t(placed_cols) >= 64;
+            whole_lattice = corners && row_span(0, &a, &b) && a == 0 && b == last &&
+                            row_span(placed_rows - 1, &c, &d) && c == 0 && d == last;
+          }
+          const bool whole = whole_lattice == 1 && lo == 0 && hi == placed_cols - 1;
+          if (whole && row != 0 && row != placed_rows - 1) return;
+          if (whole) {
+            bool walked = true;
+            double cell[4];
+            for (int32_t col : {lo, hi}) {
+              walked = walked && walk_for_extents(row, col, cell);
+              if (lo == hi) break;
+            }
+            if (walked || !regen_continue) return;
+          }
           if (!reach_known) find_reach();
           struct Use {
             uint8_t saved = tk_regen.segment_use;

@@ -552,9 +552,9 @@ void quiet_pixels(const uint8_t*, int32_t, TkUserData) {}
 void quiet_picture(const TkPictureRect*, TkUserData) {}
 void quiet_image(const TkImageRecord*, TkUserData) {}
 
-// The rest of the pass draws and records nothing. The drawing slots that were installed stay
-// installed (as no-ops), so that regeneration takes the same roads and finds the same extents.
-void silence_output() {
+}  // namespace
+
+void vec_silence_output() {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   cb->moveto = quiet_point;
   cb->lineto = quiet_point;
@@ -567,7 +567,9 @@ void silence_output() {
   if (cb->image_quad) cb->image_quad = quiet_image;
 }
 
-// As silence_output, and what was recorded goes: the lists could not serve the view of the
+namespace {
+
+// As vec_silence_output, and what was recorded goes: the lists could not serve the view of the
 // extents the pass goes on to find.
 void give_recording_up(TkVecOutput* o) {
   o->watching = 0;
@@ -578,7 +580,7 @@ void give_recording_up(TkVecOutput* o) {
     n.last = nullptr;
     n.size = 0;
   }
-  silence_output();
+  vec_silence_output();
 }
 
 // --- the recorders
@@ -1555,7 +1557,7 @@ bool vec_measure_rest() {
   if (!o || !o->extents_pass || o->failed) return false;
   // What was recorded stands, as a pass ended by its bound leaves it, for the views it serves.
   o->watching = 0;
-  silence_output();
+  vec_silence_output();
   return true;
 }
 

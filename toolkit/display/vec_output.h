@@ -154,6 +154,10 @@ bool vec_leave_out_of_lists();
 // True while the pass under way has given its recording up: nothing it draws is kept or handed
 // over, and what it draws counts only where it widens the extents.
 bool vec_output_quiet();
+// Hushes the device: what is drawn from now on reaches no device and no recording. The drawing
+// slots that were installed stay installed (as no-ops), so that regeneration takes the same roads
+// and finds the same extents; the caller that hushes for a while puts the slots back itself.
+void vec_silence_output();
 // In a pass that finds the extents while it records: ends its recording and all further
 // output, so that the rest of the pass only widens the extents (what it recorded stands as a
 // pass ended by its bound leaves it); true then. False in any other pass.

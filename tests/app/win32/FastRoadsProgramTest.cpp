@@ -193,7 +193,19 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorp
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
+// Symbols of hundreds of strokes crowded under a pixel, in arrays mirrored, and turned and scaled
+// unevenly.
+INSTANTIATE_TEST_SUITE_P(Fittings, FastRoadsProgramTest, ::testing::ValuesIn(kDenseSymbolsCorpus),
+                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
+                           return std::string(info.param.name);
+                         });
 INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverProgramTest, ::testing::ValuesIn(kDrawnOverCorpus),
+                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
+                           return std::string(info.param.name);
+                         });
+// Arrays of arrays from 64 outer cells, whose view is fitted to the extents the pass finds as it
+// draws.
+INSTANTIATE_TEST_SUITE_P(ArraysOfArrays, FastRoadsProgramTest, ::testing::ValuesIn(kArraysOfArraysCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -1594,6 +1594,70 @@ std::string two_colour_arrays(const std::string&, double share) {
   return d.text();
 }
 
+// Warehouse bays: a bay is an array of 25 x 40 bins, a bin three short racks of three colours;
+// the bays stand in one array of cols x rows, turned by `degrees`, mirrored when `mirrored`. The
+// header holds no extents, as files of some writers do: the view is found from the drawing.
+inline std::string warehouse_bays(int cols, int rows, double degrees, bool mirrored) {
+  DxfDrawing d;
+  Dxf bin, bay;
+  const int colours[3] = {1, 3, 5};
+  for (int k = 0; k < 3; ++k) line(bin, "0", 0, 0.3 * k, 0.6, 0.3 * k, colours[k]);
+  insert(bay, "0", "BIN", 0, 0, 1, 256, 25, 40, 1, 1);
+  d.blocks.push_back({"BIN", bin});
+  d.blocks.push_back({"BAY", bay});
+  placed(d.entities, "0", "BAY", 0, 0, mirrored ? -1 : 1, 1, degrees, 256, cols, rows, 30, 45);
+  return d.text();
+}
+
+template <int kCols, int kRows, int kDegrees, bool kMirrored>
+std::string bays(const std::string&) {
+  return warehouse_bays(kCols, kRows, kDegrees, kMirrored);
+}
+
+// Pipe fittings of 300 strokes in blue, green and magenta, taking turns, with a red mark over
+// them, in one array of 50 x 50 on a sheet of 10,000 x 7,000 (a pixel or two each printed on
+// 9,900 x 7,000, far under a pixel at the view), placed with x scale sx, y scale sy (a negative
+// one mirrors) and turned by `degrees`: far more strokes than the pixels they cover tell apart,
+// each colour where the exact road draws it.
+inline std::string dense_fittings(double sx, double sy, double degrees) {
+  DxfDrawing d;
+  d.extents = {0, 0, 10000, 7000};
+  Dxf fitting;
+  Lcg random(11);
+  static const int colours[3] = {5, 3, 6};
+  for (int i = 0; i < 300; ++i) {
+    const double x = random.in(0, 1.5), y = random.in(0, 1.5);
+    line(fitting, "0", x, y, x + random.in(-0.1, 0.1), y + random.in(-0.1, 0.1), colours[i % 3]);
+  }
+  solid_square(fitting, "0", 0.6, 0.6, 0.3, 1);
+  d.blocks.push_back({"FITTING", fitting});
+  placed(d.entities, "0", "FITTING", 2000, 1500, sx, sy, degrees, 256, 50, 50, 3.37, 3.37);
+  frame(d.entities, "0", {0, 0, 10000, 7000});
+  return d.text();
+}
+
+template <int kSxTenths, int kSyTenths, int kDegrees>
+std::string fittings(const std::string&) {
+  return dense_fittings(kSxTenths / 10.0, kSyTenths / 10.0, kDegrees);
+}
+
+// Crowded symbols placed mirrored, and turned and scaled unevenly: printed, each stroke keeps its
+// colour where the exact road puts it.
+const CorpusCase kDenseSymbolsCorpus[] = {
+    {"fittings_mirrored", fittings<-10, 10, 0>, false, 5, 0},
+    {"fittings_turned_uneven", fittings<10, 6, 30>, false, 5, 0},
+};
+
+// Arrays of arrays from the outer array's 64 cells, where a pass finding the extents stops
+// walking every cell: the extents found on both roads to the last digit, or the views fitted to
+// them put the bins' rows a pixel apart.
+const CorpusCase kArraysOfArraysCorpus[] = {
+    {"bays_straight_8x8", bays<8, 8, 0, false>, false, 3, 0},
+    {"bays_turned_8x8", bays<8, 8, 30, false>, false, 3, 0},
+    {"bays_mirrored_8x8", bays<8, 8, 0, true>, false, 3, 0},
+    {"bays_straight_20x10", bays<20, 10, 0, false>, false, 3, 0},
+};
+
 // Rings of a solid hatch, an outer square with a square hole, in an array of n x n on a sheet of
 // 8,000 x 5,600 (two pixels or so each when printed on 9,900 x 7,000, under a pixel at the view);
 // with a green cross over each ring's hole when crossed (two colours, which an array past the lines

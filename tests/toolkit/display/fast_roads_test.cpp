@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <set>
 #include <string>
 #include <tuple>
@@ -89,6 +90,10 @@ struct Device {
   int32_t x = 0, y = 0;
 };
 Device g_device;
+// The view is drawn anew a hair's breadth from where the paint showed it (a view of its own, so
+// that the pass that draws it also finds the extents), instead of at the same view; and both
+// roads find the same extents to the last digit, not only to a pixel.
+bool g_redraw_moved = false;
 // The device has the slot that fills several loops at once (optional: without it display
 // generation hands it each fill as polygons).
 bool g_loops_slot = true;
@@ -422,7 +427,9 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
     g_device.picture = &out->redrawn;
     tk_display_invalidate(d);
     vec_set_dots_unseen(d, 1);
-    show_window(d, out->window, width, height);
+    DwgWindow window = out->window;
+    if (g_redraw_moved) window.x += window.width * 1e-12;
+    show_window(d, window, width, height);
     regen_drawing(d);
     vec_set_dots_unseen(d, 0);
     if (regen_too_complex()) out->stopped += " redraw";
@@ -600,6 +607,14 @@ void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, in
         << "extents found: (" << f.x << ", " << f.y << ") " << f.width << " x " << f.height
         << " on the fast roads, (" << e.x << ", " << e.y << ") " << e.width << " x " << e.height
         << " on the exact road";
+    // Extents a rounding apart fit views a rounding apart: a line that ends on a unit's edge then
+    // ends a unit off, and lines of a fine grid stand a pixel off in whole rows.
+    if (g_redraw_moved) {
+      EXPECT_TRUE(f.x == e.x && f.y == e.y && f.width == e.width && f.height == e.height)
+          << std::setprecision(17) << "extents found: (" << f.x << ", " << f.y << ") " << f.width << " x "
+          << f.height << " on the fast roads, (" << e.x << ", " << e.y << ") " << e.width << " x " << e.height
+          << " on the exact road";
+    }
     // The pictures: each road's ink beside ink of the same colour in the other's. A fill the
     // device takes whole and the same fill as triangles, a line and the dot of an insertion
     // under a pixel, round to different pixels along their edges, never further than one.
@@ -629,6 +644,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsTest, ::testing::ValuesIn(kCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
+// Symbols of hundreds of strokes in three colours crowded under a pixel, in arrays mirrored, and
+// turned and scaled unevenly.
+INSTANTIATE_TEST_SUITE_P(Fittings, FastRoadsTest, ::testing::ValuesIn(kDenseSymbolsCorpus),
+                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Arrays whose cells would hand the device more lines than are worth handing it cell by cell: cells
 // of one colour are summarised, cells of several gathered, each line going out once for the pixels
@@ -645,6 +666,27 @@ TEST_F(GatheredArraysTest, DrawWhatTheExactRoadDraws) {
   } bound;
   check_roads(two_colour_arrays(folder, 1.0 / 9), false, 3, 0);
 }
+
+// Arrays of arrays whose outer array has cells enough that a pass finding the extents takes
+// those of the cells it does not walk from the cells it walks for them (warehouse bays of bins of
+// three colours, straight, turned and mirrored), drawn anew at a view of their own, which finds
+// the extents as it draws: every bin where the exact road draws it, the view found from the same
+// extents to the last digit.
+class ArraysOfArraysTest : public RoadsFixture, public ::testing::WithParamInterface<CorpusCase> {};
+
+TEST_P(ArraysOfArraysTest, DrawWhatTheExactRoadDraws) {
+  const CorpusCase& c = GetParam();
+  struct Moved {
+    Moved() { g_redraw_moved = true; }
+    ~Moved() { g_redraw_moved = false; }
+  } moved;
+  check_roads(c.make(folder), c.hpgl, c.shown, c.hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bays, ArraysOfArraysTest, ::testing::ValuesIn(kArraysOfArraysCorpus),
+                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A device without the slot that fills several loops at once: the fills with holes of cells of a
 // pixel or two (rings of a solid hatch, an outer square and a hole), placed from a stamp and, past
