@@ -214,8 +214,11 @@ namespace {
 // files of later releases hold larger ones, and the points are all in the blob. The counts are
 // the stored ones, unsigned, plus the multiples of 65536 that make them describe the blob's
 // values exactly: knots = controls + degree + 1 for a curve of control points, the rest fit
-// points. Where nothing fits, the stored counts stand (the reads below then find too few
-// values, or leave some over).
+// points. More than one reading can describe them (200,000 control points read as 3,392 and
+// 262,144 fit points): the one that adds the fewest multiples is taken, the more control points
+// among equals, as a curve's fit points are about as many as its control points or none. Where
+// nothing fits, the stored counts stand (the reads below then find too few values, or leave
+// some over).
 void spline_counts(const TkEntityData* data, int degree, bool rational, const TkBlob* blob,
                    int64_t* knots, int64_t* controls, int64_t* fits) {
   const int64_t k16 = tk_data_get<uint16_t>(data, 4);
@@ -228,15 +231,18 @@ void spline_counts(const TkEntityData* data, int degree, bool rational, const Tk
   const int64_t per_control = rational ? 4 : 3;
   if (k16 + c16 * per_control + f16 * 3 == values) return;
   constexpr int64_t wrap = 65536;
+  int64_t best = -1;
   for (int64_t c = c16; c * per_control <= values; c += wrap) {
     const int64_t k = c > 0 ? c + degree + 1 : k16;
     if (k < 0 || k % wrap != k16) continue;
     const int64_t rest = values - k - c * per_control;
     if (rest < 0 || rest % 3 != 0 || (rest / 3) % wrap != f16) continue;
+    const int64_t added = (c - c16) / wrap + (rest / 3 - f16) / wrap;
+    if (best >= 0 && added > best) continue;
+    best = added;
     *knots = k;
     *controls = c;
     *fits = rest / 3;
-    return;
   }
 }
 

@@ -161,4 +161,21 @@ TEST_F(SplineTest, LongSplineLooksAndStops) {
   tk_display_callbacks->poll_interval = 100;
 }
 
+// The record's counts are 16 bits: 200,000 control points are stored as 3,392, which with the
+// blob's values also reads as 3,392 control points and 262,144 fit points. The curve is its
+// control points' (it ends on its last one), not a few of them and a fit through the rest.
+TEST_F(SplineTest, CountsPastSixteenBitsReadAsTheCurvesControlPoints) {
+  for (const int kControls : {70000, 200000}) {
+    std::vector<double> knots;
+    std::vector<std::vector<double>> controls;
+    for (int i = 0; i < kControls + 4; ++i) knots.push_back(std::min(std::max(i - 3, 0), kControls - 3));
+    for (int i = 0; i < kControls; ++i) controls.push_back({double(i), std::sin(i * 0.01), 0});
+    make(3, 0, knots, controls, {});
+    const auto p = points(1);
+    ASSERT_GE(p.size(), size_t(kControls - 3)) << kControls;
+    EXPECT_NEAR(p.back()[0], kControls - 1, 1e-6) << kControls;
+    EXPECT_NEAR(p.front()[0], 0, 1e-6) << kControls;
+  }
+}
+
 }  // namespace
