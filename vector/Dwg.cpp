@@ -150,14 +150,11 @@ void CDwg::AskStopDuringPass() {
 }
 
 void CDwg::Redraw() {
-  // The view drawn anew from the drawing, never replayed from its display lists: the lists hold
-  // what was drawn in nodes of the drawing's space, and a replay hands them over node by node, a
-  // node before those inside it, so that what was drawn later in a larger node (a line across a
-  // field of small symbols) goes under what was drawn before it in the smaller ones, and where
-  // two nodes meet the colours of what overlaps there come in another order (a seam across an
-  // array). A pass keeps the drawing's order. (The picture kept of a stopped pass and its lists
-  // go the same way.)
-  DiscardCachedBitmap(TRUE);
+  // The view drawn again as a paint draws it: from its display lists where they hold the view
+  // (their replay hands the records over in the order the pass drew them, so it draws the pass's
+  // picture), else anew from the drawing (a stopped pass leaves no lists). The picture kept of the
+  // view goes.
+  ForgetCachedBitmap();
 }
 
 BOOL CDwg::TakeTooComplexNotice() {

@@ -145,8 +145,8 @@ class CDwg : public CObject {
   BOOL WasTooComplex() const { return m_bTooComplex ? TRUE : FALSE; }
   // The last pass on the screen was stopped by the user before its end: what it drew is what the
   // window shows, and the view says so until a pass runs whole. Redraw draws the view again from
-  // the drawing itself, in the drawing's order, as the first paint of a pass does (not from the
-  // display lists).
+  // the drawing, in the drawing's order, as a paint does (from the display lists where they hold
+  // the view).
   BOOL WasPassStopped() const { return m_bPassStopped ? TRUE : FALSE; }
   void Redraw();
   // Once after a pass for paper (a printed page, a preview's page, a print copy's extents) that

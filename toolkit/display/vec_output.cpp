@@ -60,14 +60,9 @@ TkVecOutput* g_active = nullptr;
 
 const char kCodeString[] = "TPQRS@ADEBCFGHILMJKNO";
 
-const uint8_t kReplayOrder[TK_VEC_NODES] = {
-    84, 80, 68, 17, 25, 24, 16, 64, 8,  0,  1,  9,  65, 10, 2,  3,  11, 69, 19, 27, 26, 18,
-    81, 70, 21, 29, 28, 20, 66, 12, 4,  5,  13, 67, 14, 6,  7,  15, 71, 23, 31, 30, 22, 83,
-    75, 46, 38, 39, 47, 79, 55, 63, 62, 54, 78, 53, 61, 60, 52, 74, 44, 36, 37, 45, 82, 73,
-    42, 34, 35, 43, 77, 51, 59, 58, 50, 76, 49, 57, 56, 48, 72, 40, 32, 33, 41};
-
 void free_chunks(TkVecOutput* o, bool keep);
 void free_spare_slabs(TkVecOutput* o);
+void free_runs(TkVecOutput* o);
 
 // Registers the display lists with the display state when this module is linked
 // in.
@@ -80,6 +75,7 @@ struct HookInstaller {
       if (g_active == s->vec) g_active = nullptr;
       free_chunks(s->vec, false);
       free_spare_slabs(s->vec);
+      free_runs(s->vec);
       mem_free(s->vec);
       s->vec = nullptr;
       s->lists_valid = 0;
@@ -169,6 +165,13 @@ void free_chunks(TkVecOutput* o, bool keep) {
   o->slab_left = 0;
   o->slab_count = 0;
   for (TkVecNode& n : o->nodes) n.first = nullptr;
+}
+
+void free_runs(TkVecOutput* o) {
+  if (o->runs) mem_free(o->runs);
+  o->runs = nullptr;
+  o->run_count = o->run_capacity = 0;
+  o->run_node = TK_VEC_NODES;
 }
 
 // The slabs kept and not taken again go back, at the end of the recording pass.
@@ -397,6 +400,70 @@ inline void put_attributes(TkVecOutput* o, TkVecNode& n) {
   n.last_y = y;
 }
 
+// --- the order of the runs
+// ---------------------------------------------------------------------------
+
+// A run's entry: its node in the top bits, its bytes below. A longer run takes several entries of
+// its node, which a replay reads on as one.
+constexpr uint32_t kRunNodeShift = 25;
+constexpr uint32_t kRunMostBytes = (1u << kRunNodeShift) - 1;
+
+bool push_run(TkVecOutput* o, uint32_t entry) {
+  if (o->run_count == o->run_capacity) {
+    // The table counts with the lists against their budget: a drawing whose records change node
+    // at every segment holds an entry for every few bytes of them.
+    const TkDisplayCallbacks* cb = tk_display_callbacks;
+    const uint64_t limit = cb && cb->regen_list_limit ? cb->regen_list_limit : TK_REGEN_DEFAULT_LIST_LIMIT;
+    const uint64_t capacity = o->run_capacity ? uint64_t(o->run_capacity) * 2 : 4096;
+    const uint64_t grows = (capacity - o->run_capacity) * sizeof(uint32_t);
+    if (capacity > UINT32_MAX || o->list_bytes + grows > limit) return false;
+    uint32_t* grown = static_cast<uint32_t*>(mem_alloc(size_t(capacity) * sizeof(uint32_t)));
+    if (!grown) {
+      tk_fail_alloc(TK_ERR_DISPLAY_ALLOC);
+      return false;
+    }
+    if (o->run_count) std::memcpy(grown, o->runs, size_t(o->run_count) * sizeof(uint32_t));
+    if (o->runs) mem_free(o->runs);
+    o->runs = grown;
+    o->run_capacity = uint32_t(capacity);
+    o->list_bytes += grows;
+  }
+  o->runs[o->run_count++] = entry;
+  return true;
+}
+
+// The open run ends: its entries go into the table. A table that cannot grow leaves the
+// recording incomplete, as a list that cannot grow does.
+void close_run(TkVecOutput* o) {
+  if (o->run_node >= TK_VEC_NODES) return;
+  uint32_t bytes = o->nodes[o->run_node].size - o->run_from;
+  while (bytes && !o->failed) {
+    const uint32_t part = std::min(bytes, kRunMostBytes);
+    if (!push_run(o, uint32_t(o->run_node) << kRunNodeShift | part)) o->failed = 1;
+    bytes -= part;
+  }
+  o->run_node = TK_VEC_NODES;
+}
+
+[[gnu::noinline]] void switch_run(TkVecOutput* o, uint8_t node) {
+  close_run(o);
+  o->run_node = node;
+  o->run_from = o->nodes[node].size;
+}
+
+// Called with the node the next records go to, before they are written.
+inline TkVecNode& enter_node(TkVecOutput* o, uint8_t node) {
+  if (node != o->run_node) switch_run(o, node);
+  return o->nodes[node];
+}
+
+// No run recorded or open (the lists are empty).
+void forget_runs(TkVecOutput* o) {
+  o->run_count = 0;
+  o->run_node = TK_VEC_NODES;
+  o->run_from = 0;
+}
+
 // --- device output
 // ------------------------------------------------------------------------------
 
@@ -580,6 +647,7 @@ void give_recording_up(TkVecOutput* o) {
     n.last = nullptr;
     n.size = 0;
   }
+  forget_runs(o);
   vec_silence_output();
 }
 
@@ -614,7 +682,7 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
   const int a = vec_cell(ex, ey);
   const int b = pen_cell && *pen_cell >= 0 ? *pen_cell : vec_cell(o->pen[0], o->pen[1]);
   if (pen_cell) *pen_cell = a;
-  TkVecNode& n = o->nodes[table ? table[a * 64 + b] : vec_node_of(a, b)];
+  TkVecNode& n = enter_node(o, table ? table[a * 64 + b] : vec_node_of(a, b));
   put_attributes(o, n);
   // A stroke that goes on from where the node's last one ended needs no move (put_point would
   // find none to write).
@@ -706,7 +774,7 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   }
   const int32_t* p = points + 2 * range[0];
   const int32_t count = range[1] - range[0] + 1;
-  TkVecNode& n = o->nodes[node_of_points(p, count)];
+  TkVecNode& n = enter_node(o, node_of_points(p, count));
   put_attributes(o, n);
   put_fill_bracket(n);
   o->inside_fill = 1;
@@ -735,7 +803,7 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
     give_recording_up(o);
     return;
   }
-  TkVecNode& n = o->nodes[TK_VEC_ROOT];
+  TkVecNode& n = enter_node(o, TK_VEC_ROOT);
   put_attributes(o, n);
   put_fill_bracket(n);
   int32_t total = 0;
@@ -1001,17 +1069,33 @@ struct Reader {
   }
 };
 
+// Where the replay stands in one node's list. The runs are read in the order they were written,
+// each from where the node's run before it ended, in the state that run left.
+struct NodeCursor {
+  Reader in;
+  const TkVecChunk* started;  // the chunk the last record started in
+  uint64_t end;               // the bytes of the list the runs handed over so far reach
+  int32_t lx, ly;             // the node's last point as written
+  int32_t pen[2];             // device pen
+  int16_t colour, lineweight;  // the last ones the node's records set
+  bool in_fill, begun;
+};
+
 struct Replay {
   TkVecOutput* o;
   TkUserData user;
   bool tables;  // g_tables serves o
   int32_t bounds[4];
-  int16_t colour, lineweight;
-  uint64_t done;  // bytes of finished lists
+  int16_t colour, lineweight;  // the last ones handed to the application
+  // The application was last handed a line, ending at o->last_device (no move, fill or picture
+  // since), whichever node it came from.
+  bool line_ended;
+  uint64_t done;  // bytes read before the run being read
   uint64_t next_step, step, total;
   uint16_t poll;
   std::vector<int32_t> fill;    // device points of the fill being read
   std::vector<int32_t> counts;  // points per loop
+  NodeCursor nodes[TK_VEC_NODES];
 };
 
 // A recorded loop ends with a line back to its first point, which the fill
@@ -1093,15 +1177,16 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
 // point, the pen, the attributes) and the polls they would have made. A run of attribute
 // changes that nothing shows collapses into its last. Kept out of the reading loop, which
 // runs for every record.
-[[gnu::noinline]] void pass_over(Replay& r, Reader& in, int32_t* lx, int32_t* ly, int32_t pen[2]) {
+[[gnu::noinline]] void pass_over(Replay& r, NodeCursor& node, Reader& in, int32_t* lx, int32_t* ly,
+                                 int32_t pen[2]) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkVecChunk* c = in.chunk;
   const TkVecChunkSummary& s = c->summary;
   if ((s.flags & kColour) && s.colour != r.colour && cb->app_color) cb->app_color(s.colour, r.user);
-  if (s.flags & kColour) r.colour = s.colour;
+  if (s.flags & kColour) r.colour = node.colour = s.colour;
   if ((s.flags & kLineweight) && s.lineweight != r.lineweight && cb->app_lineweight)
     cb->app_lineweight(s.lineweight, r.user);
-  if (s.flags & kLineweight) r.lineweight = s.lineweight;
+  if (s.flags & kLineweight) r.lineweight = node.lineweight = s.lineweight;
   in.read += c->used - s.entry;
   if (TkVecChunk* n = c->next) {
     const TkVecChunkSummary& e = n->summary;
@@ -1129,30 +1214,55 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
   }
 }
 
-// Replays one node's list; false when it ended on the continue flag.
-bool replay_list(Replay& r, const TkVecNode& node) {
+// Replays the node's list on to the end of its run (cursor.end), from where its run before ended;
+// false when it ended on the continue flag.
+bool replay_run(Replay& r, NodeCursor& cursor, const TkVecNode& node) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkVecOutput* o = r.o;
-  regen_continue = 1;
-  o->last_device[0] = o->last_device[1] = 0;
-  o->line_ended = 0;
-  if (cb->app_moveto) cb->app_moveto(0, 0, r.user);
-  if (r.colour != 7 && cb->app_color) cb->app_color(7, r.user);
-  r.colour = 7;
-  if (cb->app_lineweight && r.lineweight != 0) cb->app_lineweight(0, r.user);
-  r.lineweight = 0;
-  Reader in{node.first, 0, 0};
-  int32_t lx = -10000, ly = -10000;  // the node's last point as written
-  int32_t pen[2] = {0, 0};           // device pen
-  bool in_fill = false;
-  // The application was last handed a line, ending at o->last_device (no move, fill or
-  // picture since).
-  bool line_ended = false;
-  const TkVecChunk* started = nullptr;  // the chunk the last record started in
+  if (!cursor.begun) {
+    // As a list's first run begins: the state its records were written from.
+    cursor.begun = true;
+    cursor.in = Reader{node.first, 0, 0};
+    cursor.started = nullptr;
+    cursor.lx = cursor.ly = -10000;
+    cursor.pen[0] = cursor.pen[1] = 0;
+    cursor.colour = 7;
+    cursor.lineweight = 0;
+    cursor.in_fill = false;
+  }
+  if (cursor.in.read >= cursor.end) return true;
+  // The node's records were written in its own colour and lineweight.
+  if (r.colour != cursor.colour && cb->app_color) cb->app_color(cursor.colour, r.user);
+  r.colour = cursor.colour;
+  if (cb->app_lineweight && r.lineweight != cursor.lineweight) cb->app_lineweight(cursor.lineweight, r.user);
+  r.lineweight = cursor.lineweight;
+  // The reading state in locals while the run is read, and back into the cursor when it ends.
+  Reader in = cursor.in;
+  const uint64_t read_before = in.read, end = cursor.end;
+  int32_t lx = cursor.lx, ly = cursor.ly;
+  int32_t pen[2] = {cursor.pen[0], cursor.pen[1]};
+  bool in_fill = cursor.in_fill;
+  bool line_ended = r.line_ended;
+  const TkVecChunk* started = cursor.started;
+  auto leave = [&](bool going_on) {
+    cursor.in = in;
+    cursor.started = started;
+    cursor.lx = lx;
+    cursor.ly = ly;
+    cursor.pen[0] = pen[0];
+    cursor.pen[1] = pen[1];
+    cursor.in_fill = in_fill;
+    cursor.colour = r.colour;
+    cursor.lineweight = r.lineweight;
+    r.line_ended = line_ended;
+    r.done += in.read - read_before;
+    return going_on;
+  };
   auto progress = [&]() {
-    if (cb->progress && r.done + in.read >= r.next_step) {
-      cb->progress(int16_t((r.done + in.read) * 100 / r.total), r.user);
-      while (r.next_step <= r.done + in.read) r.next_step += r.step;
+    const uint64_t at = r.done + (in.read - read_before);
+    if (cb->progress && at >= r.next_step) {
+      cb->progress(int16_t(at * 100 / r.total), r.user);
+      while (r.next_step <= at) r.next_step += r.step;
     }
   };
   // After each record: the poll and the progress; false when the walk is to end.
@@ -1192,6 +1302,7 @@ bool replay_list(Replay& r, const TkVecNode& node) {
     }
   };
   for (;;) {
+    if (in.read >= end) break;
     if (!in.chunk || in.at >= in.chunk->used) {
       if (!in.settle()) break;
     }
@@ -1200,9 +1311,11 @@ bool replay_list(Replay& r, const TkVecNode& node) {
       TkVecChunk* c = in.chunk;
       started = c;
       if (chunk_unseen(r, node, *c)) {
-        pass_over(r, in, &lx, &ly, pen);
+        // (Past the run's end too, where the chunk holds the start of runs after it: what it
+        // holds draws nothing, in any order.)
+        pass_over(r, cursor, in, &lx, &ly, pen);
         progress();
-        if (!regen_continue) return false;
+        if (!regen_continue) return leave(false);
         continue;
       }
     }
@@ -1211,7 +1324,7 @@ bool replay_list(Replay& r, const TkVecNode& node) {
     const uint8_t* bytes = in.chunk->bytes;
     const uint32_t used = in.chunk->used;
     bool stop = false;
-    while (used - in.at >= 5) {
+    while (used - in.at >= 5 && in.read < end) {
       const uint8_t op = bytes[in.at];
       if ((op & (TK_VEC_ATTR | TK_VEC_FILL | TK_VEC_EXT)) || !(op & (TK_VEC_MOVE | TK_VEC_LINE)))
         break;
@@ -1241,8 +1354,8 @@ bool replay_list(Replay& r, const TkVecNode& node) {
         break;
       }
     }
-    if (stop) return false;
-    if (in.at >= used) continue;
+    if (stop) return leave(false);
+    if (in.at >= used || in.read >= end) continue;
     const uint8_t op = in.chunk->bytes[in.at++];
     ++in.read;
     if ((op & ~uint8_t(3)) == TK_VEC_ATTR) {
@@ -1305,10 +1418,9 @@ bool replay_list(Replay& r, const TkVecNode& node) {
     } else {
       break;  // not a record this writer makes
     }
-    if (!after_record()) return false;
+    if (!after_record()) return leave(false);
   }
-  r.done += node.size;
-  return true;
+  return leave(true);
 }
 
 bool same_view_orientation(const TkViewDesc& a, const TkViewDesc& b) {
@@ -1636,6 +1748,7 @@ void vec_begin_recording(TkDrawing* drawing) {
 void vec_reset_segments(TkDrawing* drawing) {
   TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
   if (!o) return;
+  forget_runs(o);
   for (TkVecNode& n : o->nodes) {
     n.first = n.last = nullptr;
     n.size = 0;
@@ -1651,6 +1764,7 @@ void vec_free_display_lists(TkDrawing* drawing) {
   if (!o) return;
   free_chunks(o, false);
   free_spare_slabs(o);
+  free_runs(o);
 }
 
 void vec_discard_display_lists(TkDrawing* drawing) {
@@ -1670,6 +1784,7 @@ void vec_close_display_lists(TkDrawing* drawing) {
   // The lists are written straight into their chunks: nothing stays open, and a
   // recording that could not grow a list is not complete.
   TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
+  if (o) close_run(o);
   if (o && o->failed) vec_discard_display_lists(drawing);
   if (o) free_spare_slabs(o);
 }
@@ -1726,9 +1841,22 @@ int16_t vec_replay(TkDrawing* drawing) {
   if (r.total >= kTableReplayBytes && !g_tables.serves(o)) g_tables.build(o);
   r.tables = g_tables.serves(o);
   if (r.total == 0) r.total = 1;
-  for (uint8_t node : kReplayOrder) {
-    if (!visible[node] || !o->nodes[node].first) continue;
-    if (!replay_list(r, o->nodes[node])) break;
+  regen_continue = 1;
+  o->last_device[0] = o->last_device[1] = 0;
+  o->line_ended = 0;
+  if (cb->app_moveto) cb->app_moveto(0, 0, r.user);
+  // The runs in the order they were written, each visible node's read on from where its run
+  // before ended: what was drawn later comes out over what was drawn before it, in whichever
+  // nodes the two lie (a line across a field of small symbols over them, and where two nodes
+  // meet, what overlaps there in the drawing's order).
+  close_run(o);
+  for (uint32_t i = 0; i < o->run_count; ++i) {
+    const uint32_t entry = o->runs[i];
+    const uint32_t node = entry >> kRunNodeShift;
+    if (node >= TK_VEC_NODES || !visible[node] || !o->nodes[node].first) continue;
+    NodeCursor& cursor = r.nodes[node];
+    cursor.end += entry & kRunMostBytes;
+    if (!replay_run(r, cursor, o->nodes[node])) break;
   }
   if (cb->progress) cb->progress(100, r.user);
   g_active = nullptr;
@@ -1872,7 +2000,7 @@ void vec_record_lines(const int32_t* points, int32_t count, TkUserData user) {
 void vec_record_pixels(const uint8_t* record, int32_t length, TkUserData user) {
   TkVecOutput* o = g_active;
   if (!o || length <= 0) return;
-  TkVecNode& n = o->nodes[TK_VEC_ROOT];
+  TkVecNode& n = enter_node(o, TK_VEC_ROOT);
   uint8_t head[6] = {TK_VEC_EXT, TK_VEC_EXT_PIXELS};
   std::memcpy(head + 2, &length, 4);
   if (TkVecChunkSummary* s = begin_record(n)) s->flags |= kExtended;
@@ -1885,7 +2013,7 @@ void vec_record_pixels(const uint8_t* record, int32_t length, TkUserData user) {
 namespace {
 
 void record_extended(TkVecOutput* o, uint8_t sub, const std::vector<uint8_t>& bytes) {
-  TkVecNode& n = o->nodes[TK_VEC_ROOT];
+  TkVecNode& n = enter_node(o, TK_VEC_ROOT);
   const int32_t length = int32_t(bytes.size());
   uint8_t head[6] = {TK_VEC_EXT, sub};
   std::memcpy(head + 2, &length, 4);

@@ -107,6 +107,15 @@ struct TkVecOutput {
   TkVecChunk* slab_next;
   uint32_t slab_left;
   uint32_t slab_count;
+  // The order the lists were written in: each run of records written to one node before the
+  // recorder went on to another, as its node (the top 7 bits) and its bytes (the rest), in the
+  // order the pass drew them (mem_alloc'd, owned). A replay hands the visible nodes' runs over in
+  // this order, so that what the drawing draws later comes out over what it drew before, whatever
+  // nodes the two went into.
+  uint32_t* runs;
+  uint32_t run_count, run_capacity;
+  uint8_t run_node;   // the node the open run is written to; TK_VEC_NODES when none is open
+  uint32_t run_from;  // that node's size where the open run began
   // The pixel kind of the image whose rows are being handed over: a long image comes in several
   // pixel records, only the first of which begins the image and says its kind, and the records
   // after it are read by that kind, while recording as in a replay.

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "tests/app/win32/Snapshot.h"
@@ -64,6 +66,35 @@ long Unmatched(const SnapshotPicture& a, const SnapshotPicture& b) {
   return n;
 }
 
+// The ink of each colour: the colour's RGB (as 0xRRGGBB) and its pixels.
+std::map<uint32_t, long> InkByColour(const SnapshotPicture& p) {
+  std::map<uint32_t, long> out;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* c = p.At(x, y);
+      if (c[0] == 255 && c[1] == 255 && c[2] == 255) continue;
+      ++out[uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]];
+    }
+  return out;
+}
+
+// Each colour of a zoom from the lists holds as much ink as the exact road drawn anew there gives
+// it, within a twentieth: what the drawing draws last lies over what it drew before in both. (Not
+// pixel for pixel: the lists hold points in units of the view they recorded, and magnified their
+// lines land a pixel off a pass's here and there, which in a field of cells a pixel or two apart
+// lands on the next cell's ink.)
+void ExpectInkLikeAnew(const SnapshotPicture& zoomed, const SnapshotPicture& anew) {
+  const std::map<uint32_t, long> a = InkByColour(anew), z = InkByColour(zoomed);
+  for (const auto& [colour, pixels] : a) {
+    if (pixels < 200) continue;
+    const auto it = z.find(colour);
+    const long got = it == z.end() ? 0 : it->second;
+    EXPECT_LE(std::labs(got - pixels), pixels / 20 + 100)
+        << "colour " << std::hex << colour << std::dec << ": " << got << " pixels zoomed from the lists, "
+        << pixels << " drawn anew";
+  }
+}
+
 // A picture the test takes on both roads: of the whole drawing (at a window's size, or zoomed),
 // of the view's own paint in a window of that size, or of a print; in a window, again with the
 // processor clock read four times as fast.
@@ -76,6 +107,10 @@ struct RoadSize {
   // road's picture is then held against the exact road's paint of the window without it: F5 draws
   // the drawing as a paint of the view does, in the drawing's order.
   int f5_presses;
+  // With zoom: each road's zoom (from the lists where they serve it) is held against the exact road
+  // drawn anew at that zoom, the exact road's own zoom among them, colour by colour
+  // (ExpectInkLikeAnew): a zoom draws the drawing in its order, as a pass does.
+  bool held_anew = false;
 };
 
 // The drawing written to the file and drawn on both roads at each size, the fast road's pictures
@@ -105,8 +140,11 @@ void CheckRoads(const std::string& path, const std::string& text, const RoadSize
     if (size.zoom == 1) {
       ASSERT_GT(exact.ink, 0);
     }
-    // After F5 the exact road is held to its own paint as well.
-    for (int road = size.f5_presses > 0 ? 0 : 1; road < 3; ++road) {
+    // After F5, and zoomed where held to a pass drawn anew, the exact road is held as well.
+    const bool anew_held = size.zoom > 1 && size.held_anew;
+    SnapshotPicture exact_anew;
+    bool anew_taken = false;
+    for (int road = size.f5_presses > 0 || anew_held ? 0 : 1; road < 3; ++road) {
       const double speed = road == 2 ? 4.0 : 1.0;
       if (speed != 1 && !size.window) continue;
       SCOPED_TRACE(road == 0   ? "the exact road"
@@ -119,19 +157,24 @@ void CheckRoads(const std::string& path, const std::string& text, const RoadSize
       // A zoom the fast roads' lists did not serve (lines chosen by the view's pixels) is drawn
       // anew, and held to the exact road drawn anew there: a replay magnified and a pass drawn
       // anew round apart, as a moire shows.
-      SnapshotPicture exact_anew;
-      if (size.zoom > 1 && !fast.zoom_served) {
+      const bool to_anew = size.zoom > 1 && (!fast.zoom_served || anew_held);
+      if (to_anew && !anew_taken) {
+        anew_taken = true;
         SnapshotOptions anew = options;
         anew.exact = true;
         anew.zoom_anew = true;
         ASSERT_EQ(TakeSnapshot(path.c_str(), anew, &exact_anew), kSnapshotDrawn) << exact_anew.note;
       }
-      const SnapshotPicture& held = size.zoom > 1 && !fast.zoom_served ? exact_anew : exact;
-      SCOPED_TRACE(size.zoom > 1 && !fast.zoom_served ? "drawn anew" : "as drawn");
+      const SnapshotPicture& held = to_anew ? exact_anew : exact;
+      SCOPED_TRACE(to_anew ? "drawn anew" : "as drawn");
       ASSERT_EQ(fast.width, held.width);
       ASSERT_EQ(fast.height, held.height);
       // Neither road ends as too complex, nor says anything the other does not.
       EXPECT_EQ(fast.boxes, held.boxes);
+      if (anew_held) {
+        ExpectInkLikeAnew(fast, held);
+        continue;
+      }
       EXPECT_EQ(Unmatched(held, fast), 0)
           << "pixels of the exact road's " << held.ink << " left out on the fast roads";
       EXPECT_EQ(Unmatched(fast, held), 0)
@@ -161,9 +204,7 @@ class FastRoadsProgramTest : public ::testing::TestWithParam<CorpusCase> {
 };
 
 // The arrays drawn over, by the roads of a view drawn whole: the view, the window's paint at both
-// sizes and after F5 at both, a print. (The zooms from the lists the view recorded are left to the
-// classes above: of the sprinkler array they draw the rings thinner than the exact road's replay
-// does, a fault of its own that no road drawn whole shows.)
+// sizes and after F5 at both (F5 replays the lists the paint recorded), a print.
 const RoadSize kDrawnOverSizes[] = {{"view 1280 x 1024", 1280, 1024, false, false, 1, 0},
                                     {"window 1280 x 1024", 1280, 1024, false, true, 1, 0},
                                     {"window 1280 x 1024 after F5 twice", 1280, 1024, false, true, 1, 2},
@@ -180,6 +221,24 @@ TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
 }
 
 class DrawnOverProgramTest : public FastRoadsProgramTest {};
+
+// The arrays with lines over them zoomed in from the lists the view recorded, held against the
+// exact road drawn anew there: what the drawing draws after an array lies over it there too. (Not
+// yet the sprinkler array: zoomed from the fast road's lists its rings come out thinner than the
+// exact road draws them, about half their pixels, a fault of its own.)
+const RoadSize kDrawnOverZoomSizes[] = {
+    {"zoomed in twice from the lists of the view", 1280, 1024, false, false, 2, 0, true},
+    {"zoomed in three times from the lists of the view", 1280, 1024, false, false, 3, 0, true}};
+
+class DrawnOverZoomedProgramTest : public FastRoadsProgramTest {};
+
+TEST_P(DrawnOverZoomedProgramTest, ZoomsDrawWhatTheExactRoadDrawsAnew) {
+  const CorpusCase& c = GetParam();
+  const std::string folder = TempFolder();
+  CheckRoads(folder + "\\drawing.dxf", c.make(folder), kDrawnOverZoomSizes,
+             sizeof kDrawnOverZoomSizes / sizeof kDrawnOverZoomSizes[0]);
+  RemoveFolder(folder);
+}
 
 TEST_P(DrawnOverProgramTest, DrawsWhatTheExactRoadDraws) {
   const CorpusCase& c = GetParam();
@@ -200,6 +259,11 @@ INSTANTIATE_TEST_SUITE_P(Fittings, FastRoadsProgramTest, ::testing::ValuesIn(kDe
                            return std::string(info.param.name);
                          });
 INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverProgramTest, ::testing::ValuesIn(kDrawnOverCorpus),
+                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
+                           return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverZoomedProgramTest,
+                         ::testing::Values(kDrawnOverCorpus[0], kDrawnOverCorpus[1]),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });

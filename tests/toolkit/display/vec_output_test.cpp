@@ -896,6 +896,135 @@ TEST_F(VecTest, ReplayProgressEndsAtHundred) {
   tk_set_progress_callback(nullptr);
 }
 
+// A replay hands over what the pass drew in the order the pass drew it, whatever nodes it went
+// into: a field of small squares (each in one cell, or in the block over two cells where it
+// straddles them) with a diagonal across the whole space after it, small crosses over the
+// diagonal after that, a solid, and a line across the middle last. Replayed node by node, the
+// diagonal and the last line (in the root's list) came out first, under the squares and crosses
+// drawn before and after them.
+class VecOrderTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    for (int i = 0; i < 48; ++i)
+      for (int j = 0; j < 48; ++j) {
+        const double x = 1 + 2 * i, y = 1 + 2 * j;
+        add_line(x, y, x + 1.2, y, 3);
+        add_line(x + 1.2, y, x + 1.2, y + 1.2, 3);
+        add_line(x + 1.2, y + 1.2, x, y + 1.2, 3);
+        add_line(x, y + 1.2, x, y, 3);
+      }
+    add_line(0.5, 0.5, 99.5, 99.5, 6);
+    for (int k = 0; k < 40; ++k) {
+      const double c = 30 + k;
+      add_line(c - 0.6, c, c + 0.6, c, 5);
+      add_line(c, c - 0.6, c, c + 0.6, 5);
+    }
+    start(TK_SOLID);
+    put3(0, 44, 56);
+    put3(24, 56, 56);
+    put3(48, 44, 58);
+    put3(72, 56, 58);
+    h.colour = 2;
+    add();
+    d->header->fillmode = 1;
+    add_line(0.5, 50.3, 99.5, 50.3, 1);
+  }
+  void add_line(double x0, double y0, double x1, double y1, uint16_t colour) {
+    start(TK_LINE);
+    put3(0, x0, y0);
+    put3(24, x1, y1);
+    h.colour = colour;
+    add();
+  }
+  // What the device was handed, in order: each segment and each fill with the colour it came in.
+  struct Handed {
+    int32_t colour;
+    std::vector<int32_t> points;  // a segment's two ends, or a fill's outline
+    bool operator==(const Handed& o) const { return colour == o.colour && points == o.points; }
+  };
+  static std::vector<Handed> handed() {
+    std::vector<Handed> out;
+    int32_t colour = -1, pen[2] = {0, 0};
+    for (const Call& c : calls) {
+      if (c.slot == 4) {
+        colour = c.a;
+      } else if (c.slot == 0) {
+        pen[0] = c.a;
+        pen[1] = c.b;
+      } else if (c.slot == 1) {
+        out.push_back({colour, {pen[0], pen[1], c.a, c.b}});
+        pen[0] = c.a;
+        pen[1] = c.b;
+      } else if (c.slot == 2) {
+        // (An outline may come from another corner or the other way round.)
+        std::vector<std::pair<int32_t, int32_t>> corners;
+        for (size_t i = 0; i + 1 < c.pts.size(); i += 2) corners.push_back({c.pts[i], c.pts[i + 1]});
+        std::sort(corners.begin(), corners.end());
+        Handed fill{colour, {}};
+        for (const auto& p : corners) fill.points.insert(fill.points.end(), {p.first, p.second});
+        out.push_back(fill);
+      }
+    }
+    return out;
+  }
+  // The colours of what was handed over, each run of one colour once: the order in which the
+  // drawing's entities reached the device.
+  static std::vector<int32_t> colour_order(const std::vector<Handed>& items) {
+    std::vector<int32_t> out;
+    for (const Handed& h : items)
+      if (out.empty() || out.back() != h.colour) out.push_back(h.colour);
+    return out;
+  }
+  int draw() {
+    g_entities_read = 0;
+    EXPECT_EQ(regen(), 1);
+    return g_entities_read;
+  }
+};
+
+TEST_F(VecOrderTest, TheRecordedViewReplaysInTheOrderThePassDrew) {
+  tk_set_text_hook(count_entity);
+  tk_display_set_recording(d, 1);
+  ASSERT_GT(draw(), 0);
+  ASSERT_EQ(d->display->lists_valid, 1);
+  const std::vector<Handed> recorded = handed();
+  ASSERT_EQ(colour_order(recorded), (std::vector<int32_t>{3, 6, 5, 2, 1}));
+  EXPECT_EQ(draw(), 0) << "a replay reads nothing from the drawing";
+  const std::vector<Handed> replayed = handed();
+  EXPECT_EQ(colour_order(replayed), colour_order(recorded));
+  // The same segments and fill, one for one, in the same order.
+  EXPECT_TRUE(replayed == recorded) << replayed.size() << " handed over, " << recorded.size() << " drawn";
+}
+
+// Views the lists serve, zoomed in about the middle and elsewhere: what shows there reaches the device in the order a
+// pass drawn anew at that view hands it over.
+TEST_F(VecOrderTest, ZoomsAndPansReplayInTheOrderAPassDrawnAnewDraws) {
+  const struct {
+    const char* name;
+    double cx, cy, side;
+  } views[] = {{"zoomed in twice", 50, 50, 50}, {"zoomed in four times off the middle", 40, 44, 25},
+               {"zoomed in three times off the middle", 62, 66, 33}};
+  tk_set_text_hook(count_entity);
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.name);
+    tk_display_set_recording(d, 1);
+    set_view(50, 50, 100);
+    tk_display_invalidate(d);
+    ASSERT_GT(draw(), 0);
+    set_view(v.cx, v.cy, v.side);
+    ASSERT_EQ(d->display->lists_valid, 1);
+    EXPECT_EQ(draw(), 0) << "served by the lists";
+    const std::vector<int32_t> replayed = colour_order(handed());
+    tk_display_set_recording(d, 0);
+    set_view(v.cx, v.cy, v.side);
+    ASSERT_GT(draw(), 0);
+    const std::vector<int32_t> anew = colour_order(handed());
+    ASSERT_GE(anew.size(), 4u);
+    EXPECT_EQ(replayed, anew);
+  }
+}
+
 // The recorders alone, driven in recorded units.
 class VecRecorderTest : public DisplayTest {
  protected:
