@@ -89,7 +89,10 @@ struct Stoppable {
     g_stoppable = dwg;
     g_askedYet = false;
   }
-  ~Stoppable() { g_stoppable = before; }
+  ~Stoppable() {
+    g_stoppable = before;
+    if (!before) CDwg::RepaintHeldViews();
+  }
   CDwg* before;
 };
 
@@ -108,7 +111,10 @@ void CDwg::AskStopDuringOpen() {
   if (g_askedYet && now - g_lastAsked < 25) return;
   g_askedYet = true;
   g_lastAsked = now;
-  if (!g_host->StopRequested()) return;
+  if (!g_host->StopRequested()) {
+    PaintDuringWork();
+    return;
+  }
   dwg->m_bOpenStopped = true;
   // The load or the pass under way ends at its next check, a pass leaving its lists invalid;
   // the open lets the drawing go when it returns.
@@ -125,7 +131,21 @@ bool CDwg::LookDuringConversion(int percent) {
   if (askedYet && now - lastAsked < 25) return false;
   askedYet = true;
   lastAsked = now;
-  return g_host->StopRequested();
+  if (g_host->StopRequested()) return true;
+  PaintDuringWork();
+  return false;
+}
+
+int CDwg::s_nPaintsInWork = 0;
+
+void CDwg::PaintDuringWork() {
+  // The look names paints alone, as a pass's does (DwgShowPassSoFar): a window that does not
+  // take its paint would come back at once, so a few rounds at most.
+  ++s_nPaintsInWork;
+  MSG msg;
+  for (int i = 0; i < 16 && ::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_QS_PAINT); ++i)
+    ::DispatchMessageA(&msg);
+  --s_nPaintsInWork;
 }
 
 void CDwg::AskStopDuringPass() {
