@@ -305,6 +305,13 @@ CString CDwg::GetLoadNote() const {
   if (s.LoadString(IDS_PLOT_CUT_SHORT)) cutShort = s;
   CString note = DwgPlotCutShortText(m_loadReport, cutShort);
   if (note.IsEmpty()) note = DwgLoadReportText(m_loadReport, leftOut, repaired, damaged);
+  if (m_bMeasureStopped) {
+    CString measured =
+        "The open was stopped before it had found all that the drawing covers: the view is fitted "
+        "to the part it found";
+    if (s.LoadString(IDS_DWG_OPEN_STOPPED)) measured = s;
+    note += note.IsEmpty() ? measured : ". " + measured;
+  }
   const CString pictures = PicturesLeftOutNote();
   if (!pictures.IsEmpty()) note += note.IsEmpty() ? pictures : ". " + pictures;
   return note;
@@ -418,7 +425,8 @@ void CDwg::Fit() {
   m_dWindowWidth = w.width;
   m_dWindowHeight = w.height;
   const DwgViewMode opening = OpeningViewMode(mode, Settings().view_dwg, HasViewports() != FALSE);
-  if (opening != mode) SetViewMode(opening);
+  // An open the user stopped runs no further pass: the drawing shows in the mode measured.
+  if (opening != mode && !m_bMeasureStopped) SetViewMode(opening);
 }
 
 // --- view modes ------------------------------------------------------------------------------------
@@ -472,7 +480,11 @@ void CDwg::SetViewMode(int mode) {
       start.height *= 3;
       take(start);
       ReinstallAndDraw();
-      if (m_bOpenStopped) return;
+      const bool stopped = m_bOpenStopped;
+      // Esc during an open's pass: the drawing has been read whole, and is kept, fitted to
+      // what the pass had found of it (GetLoadNote says so). Another pass (a mode switched to)
+      // has nothing to keep.
+      if (stopped && g_stoppable != this) return;
       const bool found = tk_display_full_view(m_pDrawing, &full) != 0;
       TkDisplayState* state = m_pDrawing->display;
       if (state && found) {
@@ -484,6 +496,15 @@ void CDwg::SetViewMode(int mode) {
         full = whole;
         state->extents_width = whole_size[0];
         state->extents_height = whole_size[1];
+      }
+      if (stopped) {
+        m_bOpenStopped = false;
+        m_bMeasureStopped = true;
+        // Its lists hold part of the drawing: the first paint draws it from the drawing.
+        tk_display_invalidate(m_pDrawing);
+        // Nothing found yet: the window the pass looked at.
+        if (!found && !have_whole) tk_display_get_view(m_pDrawing, &full);
+        break;
       }
       // Only lists that stand and miss the drawing call for the second pass: without them (a
       // pass cut short, lists unlike a paint's) the first paint reads the drawing either way.

@@ -122,6 +122,9 @@ class CDwg : public CObject {
   // The user stopped the open: the drawing was loaded and has been let go again, and nothing is
   // to be said of it.
   BOOL WasStopped() const { return m_bOpenStopped ? TRUE : FALSE; }
+  // The user stopped the open while its pass looked for what the drawing covers: the drawing,
+  // read whole, is kept, its view fitted to what the pass had found, and the load note says so.
+  BOOL WasMeasureStopped() const { return m_bMeasureStopped ? TRUE : FALSE; }
   // Called at every progress step of a pass: while a drawing opens, a stop the user asks for
   // ends the pass under way and the open.
   static void AskStopDuringOpen();
@@ -245,6 +248,7 @@ class CDwg : public CObject {
   DwgLoadReport m_loadReport;
   int m_nOpenError = 0;
   bool m_bOpenStopped = false;
+  bool m_bMeasureStopped = false;
   // A pass left part of the drawing out for what it holds; the user has been told so.
   bool m_bTooComplex = false;
   bool m_bPassStopped = false;

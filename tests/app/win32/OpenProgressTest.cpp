@@ -137,10 +137,12 @@ int DocumentCount(CWinApp* app) {
 }
 
 // Esc stops a drawing's open, pressed before it, while its file is read or while its passes run,
-// and whatever keys were pressed before it (Shift, an arrow): no document and no window stay,
-// nothing is said (not by the quick viewer's road either), the bar is hidden and the Esc is used
-// up, while the keys before it are still there, in their order. The next open of the same
-// drawing goes as usual.
+// and whatever keys were pressed before it (Shift, an arrow). Before the drawing has been read
+// whole no document and no window stay, nothing is said (not by the quick viewer's road either)
+// and the bar is hidden; once it has been read (its passes run) it is kept, fitted to what the
+// pass had found of it, and its load note says that the open was stopped, with no box. Either
+// way the Esc is used up, while the keys before it are still there, in their order. The next
+// open of the same drawing goes as usual.
 TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
   const std::string path = WriteBusyDrawing(vvtest::TempDir() + "vv_busy_stopped.dxf");
   ASSERT_FALSE(path.empty());
@@ -180,16 +182,25 @@ TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
     SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_progressProc));
     g_escTarget = nullptr;
     EXPECT_EQ(g_escPosted, c.phase != EscPhase::kBeforeTheOpen);
-    EXPECT_EQ(doc, nullptr);
-    EXPECT_EQ(DocumentCount(app), 0);
-    EXPECT_EQ(GetWindow(frame->m_hWndMDIClient, GW_CHILD), nullptr);
-    EXPECT_FALSE(IsWindowVisible(bar));
+    const bool kept = c.phase == EscPhase::kWhilePassesRun;
+    EXPECT_EQ(doc != nullptr, kept);
+    EXPECT_EQ(DocumentCount(app), kept ? 1 : 0);
+    EXPECT_EQ(GetWindow(frame->m_hWndMDIClient, GW_CHILD) != nullptr, kept);
+    if (!kept) {
+      EXPECT_FALSE(IsWindowVisible(bar));
+    } else if (doc) {
+      const CVLRDoc* drawing = static_cast<CVLRDoc*>(doc);
+      ASSERT_TRUE(drawing->IsVector());
+      EXPECT_TRUE(drawing->m_pDwg->WasMeasureStopped());
+      EXPECT_NE(drawing->m_strLoadNote.Find("open was stopped"), -1) << (const char*)drawing->m_strLoadNote;
+    }
     std::vector<std::pair<UINT, WPARAM>> left;
     MSG key;
     while (PeekMessageA(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) left.emplace_back(key.message, key.wParam);
     EXPECT_EQ(left, c.before) << "keys were eaten, reordered or left behind";
     EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty())
         << vvtest::MessageBoxes::Get().texts.front();
+    if (doc) doc->OnCloseDocument();
     vvtest::Pump(20);
   }
   CDocument* doc = app->OpenDocumentFile(path.c_str());
