@@ -528,7 +528,18 @@ void CDwg::SetViewMode(int mode) {
       if (!(start.width > 0 && start.height > 0)) break;
     }
     const int32_t rect[4] = {m_rcDisplay.left, m_rcDisplay.top, m_rcDisplay.right, m_rcDisplay.bottom};
-    tk_display_set_view(m_pDrawing, &full, rect);
+    // The full view is the box about the drawing's extents, square: on a drawing much taller
+    // than wide, or wider than tall, it reaches past the space the pass recorded (three times
+    // the start window), so that taken for the display's device it gave the pass's lists up and
+    // the first paint read the whole drawing again. Where the lists stand the view is only
+    // noted: the first paint takes it for its window (a box about the extents) and replays them
+    // where they serve that, as any later paint does. Paper space takes its view for the device,
+    // for the link of its viewports to model space.
+    TkDisplayState* shown = m_pDrawing->display;
+    if (mode != kDwgPaperSpace && shown && shown->recording && shown->lists_valid)
+      tk_display_note_view(m_pDrawing, &full);
+    else
+      tk_display_set_view(m_pDrawing, &full, rect);
     tk_display_get_view(m_pDrawing, &m_view);
     double dw = 0, dh = 0;
     tk_display_get_extents_size(m_pDrawing, &dw, &dh);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Helpers.h"
 #include "MainFrm.h"
 #include "VLRApp.h"
 #include "VLRDoc.h"
@@ -537,6 +538,85 @@ TEST(OpenProgress, TheBarMovesDuringTheExtentsPassOfANest) {
   EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty()) << vvtest::MessageBoxes::Get().texts.front();
   vvtest::DestroyTestDocApp(app);
   DeleteFileA(path.c_str());
+}
+
+// A sheet of `count` labels of ten letters in a TrueType style (a face the program's fonts have),
+// or of as many small houses of lines; its header holds its extents.
+std::string WriteLabelSheet(const std::string& path, int count, bool truetype) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return "";
+  const int rows = (count + 24) / 25;
+  fprintf(f, "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$EXTMIN\n10\n0.0\n20\n0.0\n"
+             "9\n$EXTMAX\n10\n750.0\n20\n%d.0\n0\nENDSEC\n",
+          4 * rows);
+  fprintf(f, "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n70\n1\n0\nSTYLE\n2\nSANS\n70\n0\n40\n0.0\n"
+             "41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\nDejaVuSans.ttf\n4\n\n0\nENDTAB\n0\nENDSEC\n");
+  fprintf(f, "0\nSECTION\n2\nENTITIES\n");
+  for (int i = 0; i < count; ++i) {
+    const double x = 30.0 * (i % 25), y = 4.0 * (i / 25);
+    if (truetype) {
+      fprintf(f, "0\nTEXT\n8\n0\n10\n%g\n20\n%g\n40\n2.5\n1\nQUICKBROWN\n7\nSANS\n", x, y);
+      continue;
+    }
+    const double roof[5][2] = {{0, 0}, {20, 0}, {20, 2}, {10, 3.5}, {0, 2}};
+    for (int k = 0; k < 5; ++k)
+      fprintf(f, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", x + roof[k][0], y + roof[k][1],
+              x + roof[(k + 1) % 5][0], y + roof[(k + 1) % 5][1]);
+  }
+  fprintf(f, "0\nENDSEC\n0\nEOF\n");
+  const bool ok = ferror(f) == 0;
+  fclose(f);
+  return ok ? path : "";
+}
+
+// The first paint after an open replays the display lists the open recorded instead of reading
+// the drawing a second time, whether the drawing was opened by File Open or by the shell's
+// request, and whether it draws lines or TrueType labels; the sheets are much taller than wide,
+// so that the square box about them reaches past the space the open's pass recorded. (That the
+// replayed first paint is the picture F5 draws anew: vv_snapshot --first-paint against
+// --first-paint --f5 1, and the program's fast-roads test.)
+TEST(OpenProgress, TheFirstPaintReplaysWhatTheOpenRecorded) {
+  vvtest::MessageBoxes::Install();
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
+  ASSERT_TRUE(app->InitInstance());
+  vvtest::Pump(30);
+  const struct {
+    const char* what;
+    bool truetype, shell;
+  } cases[] = {{"houses opened by File Open", false, false},
+               {"houses opened by the shell", false, true},
+               {"labels opened by File Open", true, false},
+               {"labels opened by the shell", true, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        WriteLabelSheet(vvtest::TempDir() + "vv_sheet_" + std::to_string(n++) + ".dxf", 20000, c.truetype);
+    ASSERT_FALSE(path.empty());
+    CDocument* doc = nullptr;
+    if (c.shell) {
+      std::string request = "#OPENFILE#|" + path;
+      ASSERT_TRUE(app->OnDDECommand(&request[0]));
+      doc = FindOpenDocument(path.c_str());
+    } else {
+      doc = app->OpenDocumentFile(path.c_str());
+    }
+    ASSERT_NE(doc, nullptr);
+    POSITION vp = doc->GetFirstViewPosition();
+    CView* view = vp ? doc->GetNextView(vp) : nullptr;
+    ASSERT_NE(view, nullptr);
+    tk_regen.entities_done = -1;  // a pass counts the entities it reads
+    view->UpdateWindow();
+    vvtest::Pump(20);
+    EXPECT_EQ(tk_regen.entities_done, -1) << "the first paint read the drawing again";
+    doc->OnCloseDocument();
+    vvtest::Pump(20);
+    DeleteFileA(path.c_str());
+  }
+  EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty()) << vvtest::MessageBoxes::Get().texts.front();
+  vvtest::DestroyTestDocApp(app);
 }
 
 }  // namespace
