@@ -435,6 +435,8 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
       }
     }
   }
+  // The views painted while a plot converted showed what they could: they show it whole now.
+  CDwg::RepaintHeldViews();
   // An open that failed leaves the bar before it says why.
   if (!accepted) progressRun.End(false);
   if (stopped) {

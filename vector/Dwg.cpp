@@ -89,7 +89,10 @@ struct Stoppable {
     g_stoppable = dwg;
     g_askedYet = false;
   }
-  ~Stoppable() { g_stoppable = before; }
+  ~Stoppable() {
+    g_stoppable = before;
+    if (!before) CDwg::RepaintHeldViews();
+  }
   CDwg* before;
 };
 
@@ -108,7 +111,10 @@ void CDwg::AskStopDuringOpen() {
   if (g_askedYet && now - g_lastAsked < 25) return;
   g_askedYet = true;
   g_lastAsked = now;
-  if (!g_host->StopRequested()) return;
+  if (!g_host->StopRequested()) {
+    PaintDuringWork();
+    return;
+  }
   dwg->m_bOpenStopped = true;
   // The load or the pass under way ends at its next check, a pass leaving its lists invalid;
   // the open lets the drawing go when it returns.
@@ -125,7 +131,21 @@ bool CDwg::LookDuringConversion(int percent) {
   if (askedYet && now - lastAsked < 25) return false;
   askedYet = true;
   lastAsked = now;
-  return g_host->StopRequested();
+  if (g_host->StopRequested()) return true;
+  PaintDuringWork();
+  return false;
+}
+
+int CDwg::s_nPaintsInWork = 0;
+
+void CDwg::PaintDuringWork() {
+  // The look names paints alone, as a pass's does (DwgShowPassSoFar): a window that does not
+  // take its paint would come back at once, so a few rounds at most.
+  ++s_nPaintsInWork;
+  MSG msg;
+  for (int i = 0; i < 16 && ::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_QS_PAINT); ++i)
+    ::DispatchMessageA(&msg);
+  --s_nPaintsInWork;
 }
 
 void CDwg::AskStopDuringPass() {
@@ -282,6 +302,13 @@ CString CDwg::GetLoadNote() const {
   if (s.LoadString(IDS_PLOT_CUT_SHORT)) cutShort = s;
   CString note = DwgPlotCutShortText(m_loadReport, cutShort);
   if (note.IsEmpty()) note = DwgLoadReportText(m_loadReport, leftOut, repaired, damaged);
+  if (m_bMeasureStopped) {
+    CString measured =
+        "The open was stopped before it had found all that the drawing covers: the view is fitted "
+        "to the part it found";
+    if (s.LoadString(IDS_DWG_OPEN_STOPPED)) measured = s;
+    note += note.IsEmpty() ? measured : ". " + measured;
+  }
   const CString pictures = PicturesLeftOutNote();
   if (!pictures.IsEmpty()) note += note.IsEmpty() ? pictures : ". " + pictures;
   return note;
@@ -395,7 +422,8 @@ void CDwg::Fit() {
   m_dWindowWidth = w.width;
   m_dWindowHeight = w.height;
   const DwgViewMode opening = OpeningViewMode(mode, Settings().view_dwg, HasViewports() != FALSE);
-  if (opening != mode) SetViewMode(opening);
+  // An open the user stopped runs no further pass: the drawing shows in the mode measured.
+  if (opening != mode && !m_bMeasureStopped) SetViewMode(opening);
 }
 
 // --- view modes ------------------------------------------------------------------------------------
@@ -449,7 +477,11 @@ void CDwg::SetViewMode(int mode) {
       start.height *= 3;
       take(start);
       ReinstallAndDraw();
-      if (m_bOpenStopped) return;
+      const bool stopped = m_bOpenStopped;
+      // Esc during an open's pass: the drawing has been read whole, and is kept, fitted to
+      // what the pass had found of it (GetLoadNote says so). Another pass (a mode switched to)
+      // has nothing to keep.
+      if (stopped && g_stoppable != this) return;
       const bool found = tk_display_full_view(m_pDrawing, &full) != 0;
       TkDisplayState* state = m_pDrawing->display;
       if (state && found) {
@@ -461,6 +493,15 @@ void CDwg::SetViewMode(int mode) {
         full = whole;
         state->extents_width = whole_size[0];
         state->extents_height = whole_size[1];
+      }
+      if (stopped) {
+        m_bOpenStopped = false;
+        m_bMeasureStopped = true;
+        // Its lists hold part of the drawing: the first paint draws it from the drawing.
+        tk_display_invalidate(m_pDrawing);
+        // Nothing found yet: the window the pass looked at.
+        if (!found && !have_whole) tk_display_get_view(m_pDrawing, &full);
+        break;
       }
       // Only lists that stand and miss the drawing call for the second pass: without them (a
       // pass cut short, lists unlike a paint's) the first paint reads the drawing either way.
@@ -484,7 +525,18 @@ void CDwg::SetViewMode(int mode) {
       if (!(start.width > 0 && start.height > 0)) break;
     }
     const int32_t rect[4] = {m_rcDisplay.left, m_rcDisplay.top, m_rcDisplay.right, m_rcDisplay.bottom};
-    tk_display_set_view(m_pDrawing, &full, rect);
+    // The full view is the box about the drawing's extents, square: on a drawing much taller
+    // than wide, or wider than tall, it reaches past the space the pass recorded (three times
+    // the start window), so that taken for the display's device it gave the pass's lists up and
+    // the first paint read the whole drawing again. Where the lists stand the view is only
+    // noted: the first paint takes it for its window (a box about the extents) and replays them
+    // where they serve that, as any later paint does. Paper space takes its view for the device,
+    // for the link of its viewports to model space.
+    TkDisplayState* shown = m_pDrawing->display;
+    if (mode != kDwgPaperSpace && shown && shown->recording && shown->lists_valid)
+      tk_display_note_view(m_pDrawing, &full);
+    else
+      tk_display_set_view(m_pDrawing, &full, rect);
     tk_display_get_view(m_pDrawing, &m_view);
     double dw = 0, dh = 0;
     tk_display_get_extents_size(m_pDrawing, &dw, &dh);

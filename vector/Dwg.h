@@ -122,6 +122,9 @@ class CDwg : public CObject {
   // The user stopped the open: the drawing was loaded and has been let go again, and nothing is
   // to be said of it.
   BOOL WasStopped() const { return m_bOpenStopped ? TRUE : FALSE; }
+  // The user stopped the open while its pass looked for what the drawing covers: the drawing,
+  // read whole, is kept, its view fitted to what the pass had found, and the load note says so.
+  BOOL WasMeasureStopped() const { return m_bMeasureStopped ? TRUE : FALSE; }
   // Called at every progress step of a pass: while a drawing opens, a stop the user asks for
   // ends the pass under way and the open.
   static void AskStopDuringOpen();
@@ -130,6 +133,14 @@ class CDwg : public CObject {
   // the queue as during an open, some dozens of times a second at most. True once the user asked
   // for the stop; the conversion then ends and its drawing is let go, as a stopped open's is.
   static bool LookDuringConversion(int percent);
+  // Called at the looks of a drawing's read and of a plot's conversion, before any pass runs:
+  // the windows that wait for paint (the toolbar, the frame, the status bar, a view) are painted
+  // there. A drawing's view shows its last picture or the background and starts no pass; it is
+  // painted again once the work is over.
+  static void PaintDuringWork();
+  // Paints again, once no pass runs, the views that asked for paint while a read, a conversion
+  // or a pass ran.
+  static void RepaintHeldViews();
   // Called at the toolkit's polls and progress steps of every pass: a stop the user asks for
   // (Esc) ends the pass under way, and, while the drawing opens, the open.
   static void AskStopDuringPass();
@@ -242,6 +253,7 @@ class CDwg : public CObject {
   DwgLoadReport m_loadReport;
   int m_nOpenError = 0;
   bool m_bOpenStopped = false;
+  bool m_bMeasureStopped = false;
   // A pass left part of the drawing out for what it holds; the user has been told so.
   bool m_bTooComplex = false;
   bool m_bPassStopped = false;
@@ -258,6 +270,8 @@ class CDwg : public CObject {
   friend struct DwgPass;
   static int s_nBusy;  // reads and passes under way, nested ones included
   static int s_nPasses;  // passes under way: 0 or 1, since a pass never starts inside another
+  // Paints handed in by a look of a read or a conversion under way: none of them starts a pass.
+  static int s_nPaintsInWork;
   // Windows that asked for paint while a pass ran, to be painted again once it is over.
   static std::vector<HWND> s_repaintAfterPass;
   struct PassScope {

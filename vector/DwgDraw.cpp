@@ -241,6 +241,11 @@ void CDwg::ForgetCachedBitmap() {
 
 CDwg::PassScope::~PassScope() {
   if (--s_nPasses > 0) return;
+  RepaintHeldViews();
+}
+
+void CDwg::RepaintHeldViews() {
+  if (s_nPasses > 0) return;
   std::vector<HWND> windows;
   windows.swap(s_repaintAfterPass);
   for (HWND window : windows)
@@ -288,7 +293,9 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   // is stopped says so.
   if (printer) m_nPrintedInPart = kPrintFailed;
   if (!m_pDrawing || !m_pHeader || m_dScale <= 0) return;
-  if (s_nPasses > 0) {
+  // A paint handed in by a look of an open (its read, a plot's conversion) is no pass either:
+  // the toolkit under the look is not re-entrant.
+  if (s_nPasses > 0 || (dc && s_nPaintsInWork > 0)) {
     PaintDuringPass(dc, drawingRect, clientRect, pView);
     return;
   }

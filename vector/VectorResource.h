@@ -46,6 +46,8 @@
 #define IDS_DWG_CELLS_UNPLACED 353
 // Dimensions left out because the block that draws them is missing.
 #define IDS_DWG_DIMS_UNBLOCKED 354
+// An open stopped by Esc while it looked for what the drawing covers: the drawing is kept.
+#define IDS_DWG_OPEN_STOPPED 355
 
 // Drawing: the status text while an image entity's raster file is read.
 #define IDS_READING_RASTER 232

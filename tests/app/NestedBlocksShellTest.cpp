@@ -1,8 +1,8 @@
 // The real Vellview.exe on a drawing of a few kilobytes whose blocks nest twelve deep (4 x 10^12
 // lines once expanded), as users met it: its open draws as long as the user lets it, with the
-// program answering; Esc stops the open, nothing is said to be too complex, the working set stays
-// within the display lists' budget, and the drawing open beside it is untouched and a further one
-// opens and draws. (That Esc stops a redraw inside the blocks is shown in process, where the
+// program answering; Esc stops the open and the drawing, read whole, is kept (its note says the
+// open was stopped), nothing is said to be too complex, the working set stays within the display
+// lists' budget, and the drawing open beside it is untouched and a further one opens and draws. (That Esc stops a redraw inside the blocks is shown in process, where the
 // pass's work can be read: tests/app/win32/NestedBlocksTest.cpp.) The shell's requests are
 // answered while such a drawing opens or draws, and carried out after.
 #include <windows.h>
@@ -25,6 +25,16 @@ size_t PeakWorkingSet(HANDLE process) {
   PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof counters;
   return GetProcessMemoryInfo(process, &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
+}
+
+// The document window whose title names `title`, or null.
+HWND DocumentWindow(const vvdrive::Program& program, const char* title) {
+  for (HWND w = GetWindow(program.MdiClient(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char text[512] = "";
+    GetWindowTextA(w, text, sizeof text);
+    if (std::string(text).find(title) != std::string::npos) return w;
+  }
+  return nullptr;
 }
 
 // File Open of the file; returns once the dialog has gone.
@@ -52,10 +62,17 @@ TEST(NestedBlocksShell, AnEndlessDrawingOpensUntilEscAndTheProgramGoesOn) {
   ASSERT_TRUE(program.Running());
   PostMessageA(program.Main(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   vvdrive::Settle(program.Main());
-  EXPECT_TRUE(vvdrive::WaitUntil([&program] { return program.ChildFrameCount() == 1; }, 120000))
+  // The drawing was read whole: it is kept, and its first paint draws it until the user stops
+  // that too. Closed, it stops the paint and goes.
+  EXPECT_TRUE(vvdrive::WaitUntil([&program] { return program.ChildFrameCount() == 2; }, 120000))
       << program.ChildFrameCount() << " documents";
   ASSERT_TRUE(program.Running());
   EXPECT_EQ(program.Dialog("", 1000), nullptr) << "a box after a stop the user asked for";
+  HWND kept = DocumentWindow(program, "nested.dxf");
+  ASSERT_NE(kept, nullptr);
+  PostMessageA(kept, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(vvdrive::WaitUntil([&program] { return program.ChildFrameCount() == 1; }, 120000))
+      << program.ChildFrameCount() << " documents";
 
   // A further drawing opens and draws.
   ASSERT_TRUE(OpenThroughDialog(program, other));
@@ -162,9 +179,13 @@ TEST(NestedBlocksShell, ShellRequestsAreAnsweredWhileADrawingOpensOrDraws) {
   EXPECT_TRUE(shell.Answered(vvdrive::ShellConversation::kAnswerMs)) << "a request during the open was not answered";
   EXPECT_TRUE(IsWindowVisible(progress)) << "the answer came after the open";
   EXPECT_FALSE(Shows(program, "other.dxf")) << "the request ran inside the open";
-  // Esc stops the open, and the request then opens its drawing.
+  // Esc stops the open, which keeps its drawing, read whole, and the request then opens its own.
   PostMessageA(program.Main(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-  EXPECT_TRUE(vvdrive::WaitUntil([&] { return Shows(program, "other.dxf") && !Shows(program, "nested.dxf"); }, 120000))
+  EXPECT_TRUE(vvdrive::WaitUntil([&] { return Shows(program, "other.dxf") && Shows(program, "nested.dxf"); }, 120000))
+      << program.ChildFrameCount() << " documents";
+  // A close of the kept drawing closes it, whatever its first paint is doing.
+  EXPECT_TRUE(shell.Execute("#CLOSEFILE#|" + nest));
+  EXPECT_TRUE(vvdrive::WaitUntil([&] { return !Shows(program, "nested.dxf"); }, 120000))
       << program.ChildFrameCount() << " documents";
   ASSERT_TRUE(vvdrive::WaitUntil([&] { return !IsWindowVisible(progress); }, 120000)) << "the open did not end";
 

@@ -507,6 +507,17 @@ void tk_display_invalidate(TkDrawing* drawing) {
   if (drawing && drawing->display) drawing->display->lists_valid = 0;
 }
 
+int16_t tk_display_note_view(TkDrawing* drawing, const TkViewDesc* view) {
+  if (!drawing || !drawing->display || !view) return 0;
+  TkViewDesc v = *view;
+  v.direction[3] = 0.0;
+  v.up[3] = 0.0;
+  v.target[3] = 1.0;
+  drawing->display->view = v;
+  drawing->display->pending_view = 0;
+  return 1;
+}
+
 int16_t tk_display_get_view(TkDrawing* drawing, TkViewDesc* out) {
   if (!drawing || !drawing->display) return 0;
   *out = drawing->display->view;

@@ -134,6 +134,9 @@ int16_t tk_display_create(TkDrawing* drawing, const TkViewDesc* view, int32_t de
 void tk_display_close(TkDrawing* drawing);
 // Takes the view for the device rectangle (left, top, right, bottom); 1 when taken.
 int16_t tk_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const int32_t rect[4]);
+// Takes the view as the display's without taking it for a device: the display lists recorded
+// stay as they are, for the next tk_display_set_view to replay where they serve it.
+int16_t tk_display_note_view(TkDrawing* drawing, const TkViewDesc* view);
 int16_t tk_display_get_view(TkDrawing* drawing, TkViewDesc* out);
 int16_t tk_display_get_extents_size(TkDrawing* drawing, double* width, double* height);
 TkDisplayState* tk_display_clear_pending(TkDrawing* drawing);

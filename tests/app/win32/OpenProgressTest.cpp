@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Helpers.h"
 #include "MainFrm.h"
 #include "VLRApp.h"
 #include "VLRDoc.h"
@@ -20,6 +21,7 @@
 #include "tests/app/win32/DocAppFixture.h"
 #include "toolkit/core/state.h"
 #include "toolkit/display/regen.h"
+#include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -138,10 +140,12 @@ int DocumentCount(CWinApp* app) {
 }
 
 // Esc stops a drawing's open, pressed before it, while its file is read or while its passes run,
-// and whatever keys were pressed before it (Shift, an arrow): no document and no window stay,
-// nothing is said (not by the quick viewer's road either), the bar is hidden and the Esc is used
-// up, while the keys before it are still there, in their order. The next open of the same
-// drawing goes as usual.
+// and whatever keys were pressed before it (Shift, an arrow). Before the drawing has been read
+// whole no document and no window stay, nothing is said (not by the quick viewer's road either)
+// and the bar is hidden; once it has been read (its passes run) it is kept, fitted to what the
+// pass had found of it, and its load note says that the open was stopped, with no box. Either
+// way the Esc is used up, while the keys before it are still there, in their order. The next
+// open of the same drawing goes as usual.
 TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
   const std::string path = WriteBusyDrawing(vvtest::TempDir() + "vv_busy_stopped.dxf");
   ASSERT_FALSE(path.empty());
@@ -181,16 +185,25 @@ TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
     SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_progressProc));
     g_escTarget = nullptr;
     EXPECT_EQ(g_escPosted, c.phase != EscPhase::kBeforeTheOpen);
-    EXPECT_EQ(doc, nullptr);
-    EXPECT_EQ(DocumentCount(app), 0);
-    EXPECT_EQ(GetWindow(frame->m_hWndMDIClient, GW_CHILD), nullptr);
-    EXPECT_FALSE(IsWindowVisible(bar));
+    const bool kept = c.phase == EscPhase::kWhilePassesRun;
+    EXPECT_EQ(doc != nullptr, kept);
+    EXPECT_EQ(DocumentCount(app), kept ? 1 : 0);
+    EXPECT_EQ(GetWindow(frame->m_hWndMDIClient, GW_CHILD) != nullptr, kept);
+    if (!kept) {
+      EXPECT_FALSE(IsWindowVisible(bar));
+    } else if (doc) {
+      const CVLRDoc* drawing = static_cast<CVLRDoc*>(doc);
+      ASSERT_TRUE(drawing->IsVector());
+      EXPECT_TRUE(drawing->m_pDwg->WasMeasureStopped());
+      EXPECT_NE(drawing->m_strLoadNote.Find("open was stopped"), -1) << (const char*)drawing->m_strLoadNote;
+    }
     std::vector<std::pair<UINT, WPARAM>> left;
     MSG key;
     while (PeekMessageA(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) left.emplace_back(key.message, key.wParam);
     EXPECT_EQ(left, c.before) << "keys were eaten, reordered or left behind";
     EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty())
         << vvtest::MessageBoxes::Get().texts.front();
+    if (doc) doc->OnCloseDocument();
     vvtest::Pump(20);
   }
   CDocument* doc = app->OpenDocumentFile(path.c_str());
@@ -454,5 +467,268 @@ const LongOpenCase kLongOpens[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Files, OpenProgressStopped, ::testing::ValuesIn(kLongOpens),
                          [](const ::testing::TestParamInfo<LongOpenCase>& info) { return std::string(info.param.name); });
+
+// The windows that ask for paint while a drawing opens are painted during the open, as during
+// a pass: the toolbar, and the view of a drawing opened before, which shows its last picture and
+// starts no pass of its own inside the read. Each is asked for paint once, the first time the bar
+// is painted in the open's phase; its paint is seen in that phase, before the open returns.
+enum class OpenPhase { kReading, kPassesRunning, kConverting };
+struct PaintWatch {
+  OpenPhase phase = OpenPhase::kReading;
+  bool opening = false, asked = false;
+  HWND toolbar = nullptr, view = nullptr;
+  WNDPROC toolbarProc = nullptr, viewProc = nullptr;
+  int toolbarPaints = 0, viewPaints = 0;
+  int passesInViewPaints = 0;
+} g_paints;
+
+bool InWatchedPhase() {
+  const bool reading = tk_state && tk_state->progress;
+  switch (g_paints.phase) {
+    case OpenPhase::kReading: return reading;
+    case OpenPhase::kPassesRunning: return !reading && CDwg::IsPassRunning();
+    case OpenPhase::kConverting: return !reading && !CDwg::IsPassRunning();
+  }
+  return false;
+}
+
+LRESULT CALLBACK AskingProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  PaintWatch& w = g_paints;
+  if (msg == WM_PAINT && w.opening && !w.asked && InWatchedPhase()) {
+    const int pos = int(CallWindowProcA(g_progressProc, hwnd, PBM_GETPOS, 0, 0));
+    if (pos > 0 && pos < 100) {
+      w.asked = true;
+      InvalidateRect(w.toolbar, nullptr, TRUE);
+      if (w.view) InvalidateRect(w.view, nullptr, FALSE);
+    }
+  }
+  return CallWindowProcA(g_progressProc, hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK CountingToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT && g_paints.opening && g_paints.asked && InWatchedPhase()) ++g_paints.toolbarPaints;
+  return CallWindowProcA(g_paints.toolbarProc, hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK CountingViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT || !g_paints.opening || !g_paints.asked || !InWatchedPhase())
+    return CallWindowProcA(g_paints.viewProc, hwnd, msg, wParam, lParam);
+  ++g_paints.viewPaints;
+  // A pass counts the entities it reads from its start.
+  const int32_t before = tk_regen.entities_done;
+  tk_regen.entities_done = -7;
+  const LRESULT result = CallWindowProcA(g_paints.viewProc, hwnd, msg, wParam, lParam);
+  if (tk_regen.entities_done != -7) ++g_paints.passesInViewPaints;
+  tk_regen.entities_done = before;
+  return result;
+}
+
+TEST(OpenProgress, TheWindowsArePaintedWhileADrawingOpens) {
+  // Two drawings: a second open of the same file would only show the first one's window.
+  const std::string drawing = WriteBusyDrawing(vvtest::TempDir() + "vv_busy_painted.dxf");
+  const std::string second = WriteBusyDrawing(vvtest::TempDir() + "vv_busy_painted_2.dxf");
+  const std::string plot = WriteWedgesPlot(vvtest::TempDir() + "vv_wedges_painted.plt");
+  ASSERT_FALSE(drawing.empty());
+  ASSERT_FALSE(second.empty());
+  ASSERT_FALSE(plot.empty());
+  vvtest::MessageBoxes::Install();
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
+  ASSERT_TRUE(app->InitInstance());
+  vvtest::Pump(30);
+  auto* frame = static_cast<CMainFrame*>(app->m_pMainWnd);
+  HWND bar = frame->m_wndProgress.m_hWnd;
+  ASSERT_NE(bar, nullptr);
+  PaintWatch& w = g_paints;
+  w.toolbar = frame->m_wndToolBar.m_hWnd;
+  ASSERT_NE(w.toolbar, nullptr);
+  const struct {
+    const char* when;
+    OpenPhase phase;
+    const std::string& file;
+  } cases[] = {{"while the file is read", OpenPhase::kReading, drawing},
+               {"while the open's passes run", OpenPhase::kPassesRunning, second},
+               {"while a plot converts", OpenPhase::kConverting, plot}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    // The view of the drawing opened last, shown beside the one that opens now.
+    CView* shown = nullptr;
+    if (CMDIChildWnd* child = frame->MDIGetActive()) shown = child->GetActiveView();
+    w = PaintWatch();
+    w.phase = c.phase;
+    w.toolbar = frame->m_wndToolBar.m_hWnd;
+    w.view = shown ? shown->m_hWnd : nullptr;
+    w.toolbarProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(w.toolbar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingToolbarProc)));
+    if (w.view)
+      w.viewProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(w.view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingViewProc)));
+    g_progressProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AskingProgressProc)));
+    w.opening = true;
+    CDocument* doc = app->OpenDocumentFile(c.file.c_str());
+    w.opening = false;
+    SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_progressProc));
+    SetWindowLongPtrA(w.toolbar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.toolbarProc));
+    if (w.view) SetWindowLongPtrA(w.view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.viewProc));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(w.asked) << "the bar was never painted in this phase";
+    EXPECT_GE(w.toolbarPaints, 1) << "the toolbar was not painted during the open";
+    if (w.view) {
+      EXPECT_GE(w.viewPaints, 1) << "the other drawing's view was not painted during the open";
+      EXPECT_EQ(w.passesInViewPaints, 0) << "a paint during the open started a pass of its own";
+    }
+    POSITION vp = doc->GetFirstViewPosition();
+    if (CView* view = vp ? doc->GetNextView(vp) : nullptr) view->UpdateWindow();
+    vvtest::Pump(20);
+  }
+  EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty()) << vvtest::MessageBoxes::Get().texts.front();
+  vvtest::DestroyTestDocApp(app);
+  for (const std::string& file : {drawing, second, plot}) DeleteFileA(file.c_str());
+}
+
+// A nest of `levels` blocks, each of four turned insertions of the one inside it at half its
+// size, over a unit square of four lines, and model space one insertion of the outermost, with no
+// extents in the header: the open's extents pass walks every square, the whole time in one
+// entity of model space.
+std::string WriteTurnedNest(const std::string& path, int levels) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return "";
+  fprintf(f, "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nN0\n70\n0\n10\n0.0\n20\n0.0\n");
+  const double square[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+  for (const auto& q : square)
+    fprintf(f, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", q[0], q[1], q[2], q[3]);
+  fprintf(f, "0\nENDBLK\n8\n0\n");
+  for (int level = 1; level <= levels; ++level) {
+    fprintf(f, "0\nBLOCK\n8\n0\n2\nN%d\n70\n0\n10\n0.0\n20\n0.0\n", level);
+    for (int i = 0; i < 4; ++i)
+      fprintf(f, "0\nINSERT\n8\n0\n2\nN%d\n10\n%g\n20\n%g\n41\n0.5\n42\n0.5\n50\n%d\n", level - 1,
+              0.5 * (i % 2) + 0.25, 0.5 * (i / 2) + 0.25, 15 + 90 * i);
+    fprintf(f, "0\nENDBLK\n8\n0\n");
+  }
+  fprintf(f, "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nN%d\n10\n0.0\n20\n0.0\n"
+             "41\n100.0\n42\n100.0\n0\nENDSEC\n0\nEOF\n",
+          levels);
+  const bool ok = ferror(f) == 0;
+  fclose(f);
+  return ok ? path : "";
+}
+
+// The positions the bar was painted at while the open's passes ran (the file read).
+std::vector<int> g_passPositions;
+
+LRESULT CALLBACK PassPositionsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT && CDwg::IsPassRunning() && !(tk_state && tk_state->progress))
+    g_passPositions.push_back(int(CallWindowProcA(g_progressProc, hwnd, PBM_GETPOS, 0, 0)));
+  return CallWindowProcA(g_progressProc, hwnd, msg, wParam, lParam);
+}
+
+// The open's extents pass over a nest whose whole drawing is one insertion moves the bar as it
+// walks the nest, not only between the entities of model space.
+TEST(OpenProgress, TheBarMovesDuringTheExtentsPassOfANest) {
+  const std::string path = WriteTurnedNest(vvtest::TempDir() + "vv_turned_nest.dxf", 9);
+  ASSERT_FALSE(path.empty());
+  vvtest::MessageBoxes::Install();
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
+  ASSERT_TRUE(app->InitInstance());
+  vvtest::Pump(30);
+  HWND bar = static_cast<CMainFrame*>(app->m_pMainWnd)->m_wndProgress.m_hWnd;
+  ASSERT_NE(bar, nullptr);
+  g_passPositions.clear();
+  g_progressProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PassPositionsProc)));
+  CDocument* doc = app->OpenDocumentFile(path.c_str());
+  SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_progressProc));
+  ASSERT_NE(doc, nullptr);
+  const std::set<int> moving(g_passPositions.begin(), g_passPositions.end());
+  std::string seen;
+  for (int p : g_passPositions) seen += " " + std::to_string(p);
+  EXPECT_GE(moving.size(), 5u) << "the bar stood during the passes at" << seen;
+  EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty()) << vvtest::MessageBoxes::Get().texts.front();
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(path.c_str());
+}
+
+// A sheet of `count` labels of ten letters in a TrueType style (a face the program's fonts have),
+// or of as many small houses of lines; its header holds its extents.
+std::string WriteLabelSheet(const std::string& path, int count, bool truetype) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return "";
+  const int rows = (count + 24) / 25;
+  fprintf(f, "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$EXTMIN\n10\n0.0\n20\n0.0\n"
+             "9\n$EXTMAX\n10\n750.0\n20\n%d.0\n0\nENDSEC\n",
+          4 * rows);
+  fprintf(f, "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n70\n1\n0\nSTYLE\n2\nSANS\n70\n0\n40\n0.0\n"
+             "41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\nDejaVuSans.ttf\n4\n\n0\nENDTAB\n0\nENDSEC\n");
+  fprintf(f, "0\nSECTION\n2\nENTITIES\n");
+  for (int i = 0; i < count; ++i) {
+    const double x = 30.0 * (i % 25), y = 4.0 * (i / 25);
+    if (truetype) {
+      fprintf(f, "0\nTEXT\n8\n0\n10\n%g\n20\n%g\n40\n2.5\n1\nQUICKBROWN\n7\nSANS\n", x, y);
+      continue;
+    }
+    const double roof[5][2] = {{0, 0}, {20, 0}, {20, 2}, {10, 3.5}, {0, 2}};
+    for (int k = 0; k < 5; ++k)
+      fprintf(f, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", x + roof[k][0], y + roof[k][1],
+              x + roof[(k + 1) % 5][0], y + roof[(k + 1) % 5][1]);
+  }
+  fprintf(f, "0\nENDSEC\n0\nEOF\n");
+  const bool ok = ferror(f) == 0;
+  fclose(f);
+  return ok ? path : "";
+}
+
+// The first paint after an open replays the display lists the open recorded instead of reading
+// the drawing a second time, whether the drawing was opened by File Open or by the shell's
+// request, and whether it draws lines or TrueType labels; the sheets are much taller than wide,
+// so that the square box about them reaches past the space the open's pass recorded. (That the
+// replayed first paint is the picture F5 draws anew: vv_snapshot --first-paint against
+// --first-paint --f5 1, and the program's fast-roads test.)
+TEST(OpenProgress, TheFirstPaintReplaysWhatTheOpenRecorded) {
+  vvtest::MessageBoxes::Install();
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
+  ASSERT_TRUE(app->InitInstance());
+  vvtest::Pump(30);
+  const struct {
+    const char* what;
+    bool truetype, shell;
+  } cases[] = {{"houses opened by File Open", false, false},
+               {"houses opened by the shell", false, true},
+               {"labels opened by File Open", true, false},
+               {"labels opened by the shell", true, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        WriteLabelSheet(vvtest::TempDir() + "vv_sheet_" + std::to_string(n++) + ".dxf", 20000, c.truetype);
+    ASSERT_FALSE(path.empty());
+    CDocument* doc = nullptr;
+    if (c.shell) {
+      std::string request = "#OPENFILE#|" + path;
+      ASSERT_TRUE(app->OnDDECommand(&request[0]));
+      doc = FindOpenDocument(path.c_str());
+    } else {
+      doc = app->OpenDocumentFile(path.c_str());
+    }
+    ASSERT_NE(doc, nullptr);
+    POSITION vp = doc->GetFirstViewPosition();
+    CView* view = vp ? doc->GetNextView(vp) : nullptr;
+    ASSERT_NE(view, nullptr);
+    tk_regen.entities_done = -1;  // a pass counts the entities it reads
+    view->UpdateWindow();
+    vvtest::Pump(20);
+    EXPECT_EQ(tk_regen.entities_done, -1) << "the first paint read the drawing again";
+    doc->OnCloseDocument();
+    vvtest::Pump(20);
+    DeleteFileA(path.c_str());
+  }
+  EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty()) << vvtest::MessageBoxes::Get().texts.front();
+  vvtest::DestroyTestDocApp(app);
+}
 
 }  // namespace
