@@ -946,6 +946,15 @@ void CVLRApp::MakeThumbnail(const CString& path) {
   if (!doc) {
     CAnnThumbnailOpen thumbnail(path);
     doc = OpenDocumentFile(path);
+    // An open the user stopped keeps a drawing read whole, for a window to go on drawing it in
+    // where the user can stop it again; a thumbnail would draw it whole, with no window to stop it
+    // from. Stopped, the thumbnail is the file's icon's, as for a file that does not open.
+    CVLRDoc* drawing = doc && doc->IsKindOf(RUNTIME_CLASS(CVLRDoc)) ? static_cast<CVLRDoc*>(doc) : nullptr;
+    if (drawing && drawing->IsVector() && drawing->m_pDwg && drawing->m_pDwg->WasMeasureStopped() &&
+        std::find(before.begin(), before.end(), doc) == before.end()) {
+      doc->OnCloseDocument();
+      doc = nullptr;
+    }
   }
   if (doc) {
     POSITION pos = doc->GetFirstViewPosition();

@@ -381,14 +381,18 @@ struct LongOpenCase {
   // The status text while the step runs, for a step inside the open's passes (a drawing's
   // picture read for its first view); null for a step before any pass.
   const char* reading;
+  // Stopped inside the open's passes, the drawing (read whole by then) is kept, fitted to what
+  // the open had found of it, and its note says the open was stopped.
+  bool kept;
 };
 
 // The conversion of an HP-GL plot, the decode of a large scan and the read of a drawing's large
 // picture answer while they run, as a drawing's open does: their progress moves on the bar (the
 // picture's read: its status text stands), another program's requests are answered, and Esc
 // stops them before their end (a conversion or a picture alone: the bar never came near its end
-// and no pass drew anything; a drawing's open is let go as a stopped open is): no document and no
-// window stay and nothing is said. The same file then opens whole.
+// and no pass drew anything; no document and no window stay; a drawing's picture read in the
+// open's passes: the drawing stays, as a drawing whose open was stopped there does) and nothing
+// is said. The same file then opens whole.
 class OpenProgressStopped : public ::testing::TestWithParam<LongOpenCase> {};
 
 TEST_P(OpenProgressStopped, EscStopsTheLongStepOfAnOpen) {
@@ -422,7 +426,17 @@ TEST_P(OpenProgressStopped, EscStopsTheLongStepOfAnOpen) {
   const std::vector<int> painted = w.painted;
   const int answered = w.answeredDuring;
   const int passEntities = tk_regen.entities_done;
-  EXPECT_EQ(doc, nullptr);
+  if (c.kept) {
+    ASSERT_NE(doc, nullptr);
+    const CVLRDoc* drawing = static_cast<CVLRDoc*>(doc);
+    EXPECT_TRUE(drawing->IsVector());
+    EXPECT_NE(drawing->m_strLoadNote.Find("open was stopped"), -1) << (const char*)drawing->m_strLoadNote;
+    EXPECT_EQ(DocumentCount(app), 1);
+    doc->OnCloseDocument();
+    vvtest::Pump(20);
+  } else {
+    EXPECT_EQ(doc, nullptr);
+  }
   EXPECT_GE(answered, 1) << "no request was answered while the bar moved";
   if (c.reading) {
     EXPECT_GE(w.answeredReading, 1) << "no request was answered while the picture was read";
@@ -461,9 +475,9 @@ TEST_P(OpenProgressStopped, EscStopsTheLongStepOfAnOpen) {
 }
 
 const LongOpenCase kLongOpens[] = {
-    {"plot_conversion", WriteWedgesPlot, "vv_wedges_stopped.plt", true, nullptr},
-    {"scan_decode", WriteLargeScan, "vv_large_scan_stopped.tif", false, nullptr},
-    {"sheet_picture_read", WriteSheetOverLargeScan, "vv_large_scan_sheet.dxf", true, "Reading raster image"},
+    {"plot_conversion", WriteWedgesPlot, "vv_wedges_stopped.plt", true, nullptr, false},
+    {"scan_decode", WriteLargeScan, "vv_large_scan_stopped.tif", false, nullptr, false},
+    {"sheet_picture_read", WriteSheetOverLargeScan, "vv_large_scan_sheet.dxf", true, "Reading raster image", true},
 };
 INSTANTIATE_TEST_SUITE_P(Files, OpenProgressStopped, ::testing::ValuesIn(kLongOpens),
                          [](const ::testing::TestParamInfo<LongOpenCase>& info) { return std::string(info.param.name); });
