@@ -406,7 +406,31 @@ const UINT kLineTool = 10213;         // the annotation bar's line
 const UINT kSaveAnnotations = 32815;  // the annotation bar's save
 
 // A line drawn with the annotation bar's line tool across the view (of the active document).
+// Returns once the window's thread has answered and then taken no processor time for a third of
+// a second: the work it was at (an open, a pass, a request kept for after it) is over. A pass
+// answers sent messages at its looks, so that Settle alone returns while it draws. Waits as long
+// as a loaded machine takes (two minutes at most).
+inline void SettleIdle(HWND hWnd) {
+  const HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, GetWindowThreadProcessId(hWnd, nullptr));
+  const auto taken = [thread]() -> ULONGLONG {
+    FILETIME created, ended, kernel, user;
+    if (!thread || !GetThreadTimes(thread, &created, &ended, &kernel, &user)) return 0;
+    return (ULONGLONG(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+           (ULONGLONG(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+  };
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
+    Settle(hWnd);
+    const ULONGLONG before = taken();
+    Sleep(330);
+    if (taken() == before) break;
+  }
+  if (thread) CloseHandle(thread);
+}
+
+// A line drawn with the annotation bar's line tool, once the program is at rest: the tool's
+// command sent during work waits for its end, and the clicks sent meanwhile would find no tool.
 inline void DrawAnnotationLine(HWND main, HWND view) {
+  SettleIdle(main);
   SendCommand(main, kLineTool);
   Settle(view);
   RECT rc;
