@@ -3,6 +3,8 @@
 // uncompressed or run-length encoded. Not for OS/2 2.x variants (Huffman, RLE24).
 #include "img_codec.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -246,24 +248,13 @@ void encode_rle_row(const ImgImage& img, int32_t y, std::vector<uint8_t>& o) {
 
 }  // namespace
 
-int32_t bmp_write(const ImgImage& img, bool rle, bool packed, std::vector<uint8_t>& out) {
-  if (rle && img.bpp != 4 && img.bpp != 8) return IMG_ERR_DEPTH;
-  if (!rle && img.bpp != 1 && img.bpp != 4 && img.bpp != 8 && img.bpp != 24 && img.bpp != 32)
-    return IMG_ERR_DEPTH;
-  uint32_t colours = img.bpp <= 8 ? (1u << img.bpp) : 0;
-  // Run-length rows are coded first, for their size; plain rows go straight from the image into
-  // the file's bytes, without a second copy of the picture's size beside them.
-  std::vector<uint8_t> bits;
-  if (rle) {
-    for (int32_t y = img.height - 1; y >= 0; --y) encode_rle_row(img, y, bits);
-    bits.push_back(0);
-    bits.push_back(1);
-  }
-  const size_t bits_size = rle ? bits.size() : img.stride * size_t(img.height);
-  uint32_t header = packed ? 40 : 54;
-  uint32_t offset = header + colours * 4;
-  out.clear();
-  out.reserve(offset + bits_size);
+namespace {
+
+// The file's (or the packed DIB's) head and palette, for pixel bytes of bits_size.
+void put_head(const ImgImage& img, bool rle, bool packed, size_t bits_size, std::vector<uint8_t>& out) {
+  const uint32_t colours = img.bpp <= 8 ? (1u << img.bpp) : 0;
+  const uint32_t header = packed ? 40 : 54;
+  const uint32_t offset = header + colours * 4;
   if (!packed) {
     out.push_back('B');
     out.push_back('M');
@@ -283,10 +274,49 @@ int32_t bmp_write(const ImgImage& img, bool rle, bool packed, std::vector<uint8_
   put32(out, colours);
   put32(out, 0);
   for (uint32_t k = 0; k < colours; ++k) put32(out, k < img.palette.size() ? img.palette[k] : 0);
+}
+
+bool plain_depth(int32_t bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32; }
+
+}  // namespace
+
+int32_t bmp_write(const ImgImage& img, bool rle, bool packed, std::vector<uint8_t>& out) {
+  if (rle && img.bpp != 4 && img.bpp != 8) return IMG_ERR_DEPTH;
+  if (!rle && !plain_depth(img.bpp)) return IMG_ERR_DEPTH;
+  // Run-length rows are coded first, for their size; plain rows go straight from the image into
+  // the file's bytes, without a second copy of the picture's size beside them.
+  std::vector<uint8_t> bits;
+  if (rle) {
+    for (int32_t y = img.height - 1; y >= 0; --y) encode_rle_row(img, y, bits);
+    bits.push_back(0);
+    bits.push_back(1);
+  }
+  const size_t bits_size = rle ? bits.size() : img.stride * size_t(img.height);
+  out.clear();
+  out.reserve((packed ? 40 : 54) + 1024 + bits_size);
+  put_head(img, rle, packed, bits_size, out);
   if (rle) {
     out.insert(out.end(), bits.begin(), bits.end());
   } else {
     for (int32_t y = img.height - 1; y >= 0; --y) out.insert(out.end(), img.row(y), img.row(y) + img.stride);
+  }
+  return IMG_OK;
+}
+
+int32_t bmp_write_file(const ImgImage& img, std::FILE* f, const ImgProgress* progress) {
+  if (!plain_depth(img.bpp)) return IMG_ERR_DEPTH;
+  std::vector<uint8_t> head;
+  put_head(img, false, false, img.stride * size_t(img.height), head);
+  if (std::fwrite(head.data(), 1, head.size(), f) != head.size()) return IMG_ERR_WRITE;
+  // A step every four megabytes of rows, as a file made in memory is written: the rows of a
+  // scan's bitmap are hundreds of megabytes, and no copy of them is made to write them.
+  const size_t kPiece = size_t(4) << 20;
+  const int64_t rows_a_step = std::max<int64_t>(1, int64_t(kPiece / std::max<size_t>(img.stride, 1)));
+  ImgProgressSteps steps(progress, (img.height + rows_a_step - 1) / rows_a_step);
+  for (int32_t y = img.height - 1, done = 1; y >= 0; --y, ++done) {
+    if (std::fwrite(img.row(y), 1, img.stride, f) != img.stride) return IMG_ERR_WRITE;
+    if ((done % rows_a_step == 0 || y == 0) && !steps.Advance((done + rows_a_step - 1) / rows_a_step))
+      return IMG_ERR_STOPPED;
   }
   return IMG_OK;
 }

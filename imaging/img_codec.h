@@ -241,6 +241,9 @@ int32_t gif_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgr
 
 // Writers: the whole image (the dispatcher crops to the region first) into out.
 int32_t bmp_write(const ImgImage& img, bool rle, bool packed_dib, std::vector<uint8_t>& out);
+// The plain (uncompressed) BMP file of the image, bmp_write's bytes, written straight into f row
+// by row with its steps: IMG_ERR_STOPPED when a step asked to stop.
+int32_t bmp_write_file(const ImgImage& img, std::FILE* f, const ImgProgress* progress);
 int32_t tiff_write(const ImgImage& img, int32_t format, std::vector<uint8_t>& out);
 // Several images as the pages of one file (the multi-page writers; one page is the same file as
 // the single-image writer makes).

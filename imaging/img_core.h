@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Error numbers: every failing operation returns one of these (always negative); img_error_text
@@ -102,6 +105,42 @@ struct ImgRect {
   int32_t x = 0, y = 0, w = 0, h = 0;
 };
 
+// The bytes of an image's pixels, from calloc: a vector that grows from empty gets them zeroed by
+// the allocator, never written zero after it, so that the pages of a scan's hundreds of megabytes
+// are zeroed by the system as the decode first writes them (written zero first, 200 MB held a
+// drawing's open a fifth of a second before the first row, and all of it resident at once).
+// Grown by resize, a vector keeps what its storage holds: only img_create grows one, from empty.
+template <typename T>
+struct ImgZeroedAllocator {
+  using value_type = T;
+  ImgZeroedAllocator() = default;
+  template <typename U>
+  ImgZeroedAllocator(const ImgZeroedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    void* p = n ? std::calloc(n, sizeof(T)) : nullptr;
+    if (n && !p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ImgZeroedAllocator<U>&) const noexcept {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const ImgZeroedAllocator<U>&) const noexcept {
+    return false;
+  }
+};
+using ImgPixels = std::vector<uint8_t, ImgZeroedAllocator<uint8_t>>;
+
 // One decoded image. Rows are stored top-down, each row padded to a multiple of 4 bytes (so a row
 // is a DIB scan line and the Win32 part can blit without copying). Pixel layouts:
 //  1 bpp: 8 pixels a byte, leftmost in the most significant bit; index into a 2-entry palette.
@@ -123,7 +162,7 @@ struct ImgImage {
   // Inverted as many times as not since it was read: the paper shows in the ink's colour and the
   // ink in the paper's. What is paper and what is ink does not change with the colours.
   bool inverted = false;
-  std::vector<uint8_t> pixels;   // height * stride bytes (plus slack the renderer may read)
+  ImgPixels pixels;              // height * stride bytes (plus slack the renderer may read)
 
   uint8_t* row(int32_t y) { return pixels.data() + size_t(y) * stride; }
   const uint8_t* row(int32_t y) const { return pixels.data() + size_t(y) * stride; }

@@ -488,10 +488,10 @@ int32_t img_can_save(int32_t format, int32_t bpp) {
 
 namespace {
 
-// Puts the bytes (or, with streamed, the X bitmap text of *src) under a temporary name beside the
-// target and renames it over the target in one step.
+// Puts the bytes (or, with streamed, the file of format made from *streamed row by row) under a
+// temporary name beside the target and renames it over the target in one step.
 int32_t write_replacing(const char* path, const std::vector<uint8_t>& bytes, const ImgImage* streamed,
-                        const ImgProgress* progress) {
+                        int32_t format, const ImgProgress* progress) {
   std::string tmp = std::string(path) + ".vvtmp";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return IMG_ERR_WRITE;
@@ -500,7 +500,11 @@ int32_t write_replacing(const char* path, const std::vector<uint8_t>& bytes, con
   const size_t kPiece = size_t(4) << 20;
   ImgProgressSteps steps(progress, int64_t((bytes.size() + kPiece - 1) / kPiece));
   bool ok = true, stopped = false;
-  if (streamed) {
+  if (streamed && format == IMG_FMT_BMP) {
+    const int32_t rc = bmp_write_file(*streamed, f, progress);
+    ok = rc == IMG_OK;
+    stopped = rc == IMG_ERR_STOPPED;
+  } else if (streamed) {
     ok = xbm_write_file(*streamed, f) == IMG_OK;
   } else {
     for (size_t at = 0; ok && at < bytes.size(); at += kPiece) {
@@ -529,21 +533,23 @@ int32_t write_replacing(const char* path, const std::vector<uint8_t>& bytes, con
 
 int32_t img_save_file(const ImgImage& img, const char* path, int32_t format, const ImgProgress* progress) {
   if (!path || !*path) return IMG_ERR_ARGUMENT;
-  // X bitmaps are text six times the size of the packed pixels: written straight into the file
-  // rather than made whole in memory first. The rest are made in memory, so a failed save
-  // leaves nothing behind.
-  const bool streamed = format == IMG_FMT_XBM;
+  // X bitmaps are text six times the size of the packed pixels, and a plain bitmap is the size of
+  // the image (the form a drawing's picture takes for the display, hundreds of megabytes for a
+  // scan): both are written straight into the file rather than made whole in memory first, the
+  // bitmap with its steps. The rest are made in memory. A failed save leaves nothing behind
+  // either way (see write_replacing).
+  const bool streamed = format == IMG_FMT_XBM || format == IMG_FMT_BMP;
   std::vector<uint8_t> bytes;
   const ImgImage* src = nullptr;
   ImgImage cropped;
   int32_t rc = streamed ? region_to_save(img, &cropped, &src) : img_save_memory(img, format, bytes);
-  if (rc == IMG_OK && streamed && src->bpp != 1) rc = IMG_ERR_DEPTH;
+  if (rc == IMG_OK && format == IMG_FMT_XBM && src->bpp != 1) rc = IMG_ERR_DEPTH;
   if (rc != IMG_OK) return rc;
   // The stop is this save's, as a load's is (see img_load_memory).
   bool& stop = img_load_stop_asked();
   const bool outer_stop = stop;
   stop = false;
-  rc = write_replacing(path, bytes, streamed ? src : nullptr, progress);
+  rc = write_replacing(path, bytes, streamed ? src : nullptr, format, progress);
   stop = outer_stop;
   return rc;
 }
@@ -589,5 +595,5 @@ int32_t img_save_pages_file(const ImgImage* const* pages, size_t count, const ch
   if (!path || !*path) return IMG_ERR_ARGUMENT;
   std::vector<uint8_t> bytes;
   int32_t rc = img_save_pages_memory(pages, count, format, bytes);
-  return rc != IMG_OK ? rc : write_replacing(path, bytes, nullptr, nullptr);
+  return rc != IMG_OK ? rc : write_replacing(path, bytes, nullptr, format, nullptr);
 }

@@ -52,7 +52,7 @@ int32_t img_create(ImgImage& img, int32_t width, int32_t height, int32_t bpp) {
   if (t_small_file_cap != 0 && uint64_t(stride * height) > t_small_file_cap) return IMG_ERR_TOO_LARGE;
   try {
     // Eight bytes of slack: the renderer reads whole 64-bit words at the end of the last row.
-    img.pixels.assign(size_t(stride) * size_t(height) + 8, 0);
+    img.pixels.resize(size_t(stride) * size_t(height) + 8);  // zero from the allocator (ImgPixels)
   } catch (const std::bad_alloc&) {
     return IMG_ERR_TOO_LARGE;
   }

@@ -4,6 +4,7 @@
 // load without them gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,6 +158,67 @@ TEST(ImgLargeSave, StepsComeAsTheFileIsWrittenAndAStopLeavesTheOldFile) {
   }
   std::remove(path.c_str());
   std::remove(plain.c_str());
+}
+
+// A bitmap file is written row by row straight from the image (a drawing's picture of hundreds of
+// megabytes is not made whole in memory first): its bytes are those the bitmap made in memory
+// holds, at every depth, with odd widths, a resolution, a palette, and a region saved alone; it
+// reports all its steps, and a stop at any of them leaves no file.
+TEST(ImgLargeSave, BitmapFilesWrittenRowByRowHoldTheBitmapsBytes) {
+  struct Case {
+    const char* name;
+    int32_t bpp, width, height;
+    ImgRect region;  // empty: the whole image
+  };
+  static const Case kCases[] = {
+      {"bitonal, odd width", 1, 13, 7, {}},
+      {"bitonal, rows of whole words", 1, 64, 3, {}},
+      {"sixteen levels", 4, 7, 5, {}},
+      {"palette of bytes", 8, 9, 4, {}},
+      {"colour", 24, 5, 6, {}},
+      {"colour and alpha", 32, 3, 2, {}},
+      {"a region of a colour image", 24, 20, 10, {3, 2, 7, 5}},
+      {"a region of a scan", 1, 300, 200, {17, 9, 101, 33}},
+      {"a scan of many steps", 1, 12000, 3000, {}},
+  };
+  const std::string path = ::testing::TempDir() + "img_progress_rows.bmp";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ImgImage img;
+    ASSERT_EQ(img_create(img, c.width, c.height, c.bpp), IMG_OK);
+    for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = uint8_t(i * 131 + i / 7);
+    for (uint32_t k = 0; c.bpp <= 8 && k < (1u << c.bpp); ++k) img.palette.push_back(k * 0x010203u + 0x400000u);
+    img.dpi_x = 300;
+    img.dpi_y = 200;
+    if (c.region.w > 0) ASSERT_EQ(img_set_region(img, c.region), IMG_OK);
+    std::vector<uint8_t> memory;
+    ASSERT_EQ(img_save_memory(img, IMG_FMT_BMP, memory), IMG_OK);
+    Steps steps;
+    ImgProgress progress{Record, &steps};
+    ASSERT_EQ(img_save_file(img, path.c_str(), IMG_FMT_BMP, &progress), IMG_OK);
+    EXPECT_EQ(steps.calls, steps.total);
+    std::vector<uint8_t> file;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      uint8_t piece[65536];
+      size_t n;
+      while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) file.insert(file.end(), piece, piece + n);
+      std::fclose(f);
+    }
+    EXPECT_TRUE(file == memory) << "the file (" << file.size() << " bytes) is not the bitmap made in memory ("
+                                << memory.size() << " bytes)";
+    for (int stop_at = 1; stop_at <= steps.total; stop_at += std::max(1, steps.total / 3)) {
+      SCOPED_TRACE(stop_at);
+      std::remove(path.c_str());
+      Steps stopping;
+      stopping.stop_at = stop_at;
+      ImgProgress asks{Record, &stopping};
+      EXPECT_EQ(img_save_file(img, path.c_str(), IMG_FMT_BMP, &asks), IMG_ERR_STOPPED);
+      EXPECT_EQ(stopping.calls, stop_at);
+      EXPECT_EQ(std::remove(path.c_str()), -1) << "a stopped save left the file";
+      EXPECT_EQ(std::remove((path + ".vvtmp").c_str()), -1) << "a stopped save left its part";
+    }
+  }
+  std::remove(path.c_str());
 }
 
 const LargeCase kLarge[] = {

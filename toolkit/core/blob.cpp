@@ -261,6 +261,28 @@ int16_t blob_read(TkBlob* blob, void* buffer, size_t n) {
   return 1;
 }
 
+int16_t blob_read_releasing(TkBlob* blob, void* buffer, size_t n) {
+  if (blob->remaining <= 0 || size_t(blob->remaining) < n) return 0;
+  uint8_t* p = static_cast<uint8_t*>(buffer);
+  while (n) {
+    if (blob->left == 0) {
+      TkLink* link = list_current(blob->chunks);
+      if (!load_chunk(blob)) return 0;
+      // Its bytes are in the buffer now: the stored chunk is not needed again.
+      blob->total -= int32_t(blob->left);
+      piece_free(list_remove(blob->chunks, link));
+    }
+    size_t k = size_t(blob->left) < n ? size_t(blob->left) : n;
+    memcpy(p, blob->buffer + blob->position, k);
+    blob->position = int16_t(blob->position + k);
+    blob->left = int16_t(blob->left - k);
+    blob->remaining -= int32_t(k);
+    p += k;
+    n -= k;
+  }
+  return 1;
+}
+
 int16_t blob_read_byte(TkBlob* blob, uint8_t* value) {
   if (blob->left > 0 && blob->remaining > 0) {
     *value = blob->buffer[blob->position++];

@@ -63,6 +63,11 @@ int16_t blob_close_append(TkBlob* blob);
 
 // Reads n bytes; 0 and nothing read when fewer remain.
 int16_t blob_read(TkBlob* blob, void* buffer, size_t n);
+// Reads n bytes as blob_read does, and lets go of each chunk as it is taken: once closed, the
+// stored blob holds only the chunks the reads had not begun. For a blob read once from its start into what
+// it becomes (a picture's file of hundreds of megabytes), so that it is never held twice. A
+// working copy read so is only read on, then closed: no seek, rewind or read position after it.
+int16_t blob_read_releasing(TkBlob* blob, void* buffer, size_t n);
 int16_t blob_read_byte(TkBlob* blob, uint8_t* value);
 int16_t blob_read_short_raw(TkBlob* blob, int16_t* value);
 int16_t blob_read_long_raw(TkBlob* blob, int32_t* value);

@@ -72,7 +72,7 @@ struct Picture {
   size_t stride;   // bytes a row (image_row_bytes)
   bool bits;       // one bit a pixel, eight a byte
   bool mono;       // two colours: sent as bits, ink and paper
-  std::vector<uint8_t> pixels;  // top row first
+  TkPixels pixels;  // top row first
   // The picture halved once, twice, ...: made as a view first needs it, kept with it (owned).
   std::vector<std::unique_ptr<Picture>> halves;
   uint8_t index(int32_t c, int32_t r) const {
@@ -374,23 +374,6 @@ namespace {
 // The largest picture file read: one larger holds more than a picture the display keeps.
 constexpr int32_t kMaxPictureFile = 256 << 20;
 
-// The picture file's bytes, read in pieces of four megabytes with the pass's look between them.
-bool read_picture(TkDrawing* drawing, TkBlob* blob, std::vector<uint8_t>* out) {
-  out->clear();
-  const int32_t length = blob_length(blob);
-  if (length <= 0 || length > kMaxPictureFile) return false;
-  TkBlob* in = blob_open_read(blob);
-  if (!in) return false;
-  out->resize(size_t(length));
-  const size_t kPiece = size_t(4) << 20;
-  bool ok = true;
-  for (size_t at = 0; ok && at < out->size(); at += kPiece) {
-    ok = blob_read(in, out->data() + at, std::min(kPiece, out->size() - at)) == 1 && pass_goes_on(drawing);
-  }
-  blob_close(in);
-  return ok;
-}
-
 TkPictureCache* picture_cache(TkDrawing* drawing) {
   if (!drawing->pictures) {
     drawing->pictures = new (std::nothrow) TkPictureCache;
@@ -459,26 +442,26 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
   Picture* pic = nullptr;
   int16_t why = TK_PICTURE_NOT_GIVEN;
   int64_t size = 0;
-  std::vector<uint8_t> bytes;
-  if (blob && !read_picture(drawing, blob, &bytes))
-    why = blob_length(blob) > kMaxPictureFile ? TK_PICTURE_TOO_LARGE : TK_PICTURE_UNREADABLE;
-  else if (blob) {
-    blob_free(blob);
-    blob = nullptr;
+  if (blob && blob_length(blob) > kMaxPictureFile) {
+    why = TK_PICTURE_TOO_LARGE;
+  } else if (blob) {
     why = TK_PICTURE_UNREADABLE;
     pic = new (std::nothrow) Picture;
     if (pic) {
-      image_read_bmp_header(bytes, &pic->info);
+      // The file's bytes go as they are decoded (a scan's bitmap is hundreds of megabytes, never
+      // held twice), and what is left of them goes after.
+      bool ok = false;
+      try {
+        ok = image_decode_blob(blob, &pic->info, &pic->pixels, pass_goes_on, drawing);
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+      blob_free(blob);
+      blob = nullptr;
       // Too large for the program: told as such, not as damaged.
       const int64_t rows = std::abs(int64_t(pic->info.height));
       const int64_t row_bytes = pic->info.status == 0 && pic->info.width > 0 ? int64_t(image_row_bytes(pic->info)) : 0;
       const bool too_large = row_bytes > 0 && rows > TK_IMAGE_MAX_BYTES / row_bytes;
-      bool ok = false;
-      try {
-        ok = !too_large && image_decode(bytes, pic->info, &pic->pixels, pass_goes_on, drawing);
-      } catch (const std::bad_alloc&) {
-        ok = false;
-      }
       if (too_large) why = TK_PICTURE_TOO_LARGE;
       pic->info.height = std::abs(pic->info.height);
       pic->stride = ok ? image_row_bytes(pic->info) : 0;
@@ -724,9 +707,11 @@ size_t image_row_bytes(const TkBmpInfo& info) {
   return info.bit_count <= 8 ? w : 3 * w;
 }
 
-bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
-                  std::vector<uint8_t>* pixels, TkDecodeLook look, void* context) {
-  pixels->clear();
+namespace {
+
+// Whether the picture the header describes is one drawn, with `avail` bytes of data after the
+// data offset: nothing of the picture's size is allocated before this holds.
+bool decodable(const TkBmpInfo& info, int64_t avail) {
   // Status 1 and 2 pictures are never drawn, whatever their sizes say.
   if (info.status != 0) return false;
   const int64_t w = info.width, h = std::abs(int64_t(info.height));
@@ -734,72 +719,41 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
   const size_t row_bytes = image_row_bytes(info);
   // Divided, not multiplied: a width and a height of 2^31 each would overflow the product.
   if (h > TK_IMAGE_MAX_BYTES / int64_t(row_bytes)) return false;
-  const bool bottom_up = info.height > 0;
   const int bits = info.bit_count;
-  if (info.data_offset >= b.size()) return false;
-  const uint8_t* data = b.data() + info.data_offset;
-  const size_t avail = b.size() - info.data_offset;
+  if (avail <= 0) return false;
   // The depths drawn; any other (0 bits a pixel takes no data at all) is refused before the
   // picture's size is allocated.
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
-  const bool palette = bits <= 8;
-  if (palette && info.palette_size == 0) return false;
-  // Nothing of the picture's size is allocated before its data is known to cover it. Stored rows
-  // are rounded up to whole 4-byte groups, at every depth. Run-length rows may leave any part
-  // out (end-of-line, delta and end codes), so there the data only bounds the picture loosely: a
-  // byte of runs paints at most 127 pixels, and 256 times that covers every drawing's picture
-  // while keeping a few hundred bytes from stating 64 million pixels, whose mere clearing took
-  // seconds.
+  if (bits <= 8 && info.palette_size == 0) return false;
+  // Stored rows are rounded up to whole 4-byte groups, at every depth. Run-length rows may leave
+  // any part out (end-of-line, delta and end codes), so there the data only bounds the picture
+  // loosely: a byte of runs paints at most 127 pixels, and 256 times that covers every drawing's
+  // picture while keeping a few hundred bytes from stating 64 million pixels, whose mere clearing
+  // took seconds.
   const int64_t stride = (w * bits + 31) / 32 * 4;
-  if (info.compression == 0 && stride * h > int64_t(avail)) return false;
-  if ((info.compression == 1 || info.compression == 2) && w * h > int64_t(avail) * 127 * 256) return false;
-  if (info.compression > 2) return false;
-  pixels->assign(row_bytes * size_t(h), 0);
-  auto row_of = [&](int64_t stored) { return bottom_up ? h - 1 - stored : stored; };
-  if (info.compression == 1 || info.compression == 2) {
-    // RLE8 and RLE4: every write stays within width x height; what the stream leaves out is 0.
-    if (bits != (info.compression == 1 ? 8 : 4)) return false;
-    const bool four = info.compression == 2;
-    int64_t x = 0, y = 0;
-    size_t at = 0;
-    auto set = [&](uint8_t v) {
-      if (x < w && y < h) (*pixels)[size_t(row_of(y) * w + x)] = v;
-      ++x;
-    };
-    while (at + 1 < avail && y < h) {
-      const uint8_t n = data[at], v = data[at + 1];
-      at += 2;
-      if (n > 0) {
-        for (int i = 0; i < n; ++i) set(four ? uint8_t((i & 1) ? v & 15 : v >> 4) : v);
-      } else if (v == 0) {
-        x = 0;
-        ++y;
-      } else if (v == 1) {
-        break;
-      } else if (v == 2) {
-        if (at + 1 >= avail) break;
-        x += data[at];
-        y += data[at + 1];
-        at += 2;
-      } else {
-        const size_t bytes = four ? size_t((v + 3) / 4 * 2) : size_t((v + 1) / 2 * 2);
-        if (at + bytes > avail) break;
-        for (int i = 0; i < v; ++i) {
-          const uint8_t byte = data[at + (four ? size_t(i / 2) : size_t(i))];
-          set(four ? uint8_t((i & 1) ? byte & 15 : byte >> 4) : byte);
-        }
-        at += bytes;
-      }
-    }
-    return true;
-  }
-  if (info.compression != 0) return false;
-  // A band of about four megabytes of rows between looks.
+  if (info.compression == 0 && stride * h > avail) return false;
+  if ((info.compression == 1 || info.compression == 2) && w * h > avail * 127 * 256) return false;
+  if (info.compression == 1 && bits != 8) return false;
+  if (info.compression == 2 && bits != 4) return false;
+  return info.compression <= 2;
+}
+
+// The rows of a plain (uncompressed) picture into its pixels, pixels already of its size: each
+// stored row, in the file's order, from stored(y) (null: the data ended), with a look between
+// bands of about four megabytes.
+template <typename StoredRow>
+bool decode_plain(const TkBmpInfo& info, TkPixels* pixels, StoredRow stored, TkDecodeLook look,
+                  void* context) {
+  const int64_t w = info.width, h = std::abs(int64_t(info.height));
+  const bool bottom_up = info.height > 0;
+  const int bits = info.bit_count;
+  const size_t row_bytes = image_row_bytes(info);
   const int64_t band = std::max<int64_t>(1, (int64_t(4) << 20) / int64_t(row_bytes));
   for (int64_t y = 0; y < h; ++y) {
     if (look && y % band == band - 1 && !look(context)) return false;
-    const uint8_t* row = data + size_t(y * stride);
-    uint8_t* out = pixels->data() + size_t(row_of(y)) * row_bytes;
+    const uint8_t* row = stored(y);
+    if (!row) return false;
+    uint8_t* out = pixels->data() + size_t(bottom_up ? h - 1 - y : y) * row_bytes;
     if (bits == 1) {
       std::memcpy(out, row, row_bytes);
       continue;
@@ -823,6 +777,112 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
+                  TkPixels* pixels, TkDecodeLook look, void* context) {
+  pixels->clear();
+  const int64_t avail = info.data_offset < b.size() ? int64_t(b.size() - info.data_offset) : 0;
+  if (!decodable(info, avail)) return false;
+  const int64_t w = info.width, h = std::abs(int64_t(info.height));
+  const uint8_t* data = b.data() + info.data_offset;
+  pixels->assign(image_row_bytes(info) * size_t(h), 0);
+  if (info.compression == 0) {
+    const int64_t stride = (w * info.bit_count + 31) / 32 * 4;
+    return decode_plain(info, pixels, [&](int64_t y) { return data + size_t(y * stride); }, look, context);
+  }
+  // RLE8 and RLE4: every write stays within width x height; what the stream leaves out is 0.
+  const bool bottom_up = info.height > 0;
+  auto row_of = [&](int64_t stored) { return bottom_up ? h - 1 - stored : stored; };
+  const bool four = info.compression == 2;
+  int64_t x = 0, y = 0;
+  size_t at = 0;
+  const size_t n_data = size_t(avail);
+  auto set = [&](uint8_t v) {
+    if (x < w && y < h) (*pixels)[size_t(row_of(y) * w + x)] = v;
+    ++x;
+  };
+  while (at + 1 < n_data && y < h) {
+    const uint8_t n = data[at], v = data[at + 1];
+    at += 2;
+    if (n > 0) {
+      for (int i = 0; i < n; ++i) set(four ? uint8_t((i & 1) ? v & 15 : v >> 4) : v);
+    } else if (v == 0) {
+      x = 0;
+      ++y;
+    } else if (v == 1) {
+      break;
+    } else if (v == 2) {
+      if (at + 1 >= n_data) break;
+      x += data[at];
+      y += data[at + 1];
+      at += 2;
+    } else {
+      const size_t bytes = four ? size_t((v + 3) / 4 * 2) : size_t((v + 1) / 2 * 2);
+      if (at + bytes > n_data) break;
+      for (int i = 0; i < v; ++i) {
+        const uint8_t byte = data[at + (four ? size_t(i / 2) : size_t(i))];
+        set(four ? uint8_t((i & 1) ? byte & 15 : byte >> 4) : byte);
+      }
+      at += bytes;
+    }
+  }
+  return true;
+}
+
+bool image_decode_blob(TkBlob* picture, TkBmpInfo* info, TkPixels* pixels, TkDecodeLook look,
+                       void* context) {
+  std::memset(info, 0, sizeof *info);
+  info->status = 1;
+  pixels->clear();
+  const int32_t length = picture ? blob_length(picture) : 0;
+  if (length <= 0) return false;
+  TkBlob* in = blob_open_read(picture);
+  if (!in) return false;
+  struct Closer {
+    TkBlob* in;
+    ~Closer() { blob_close(in); }
+  } closer{in};
+  // The head of a bitmap file and its palette: a plain picture's rows follow them, and go from the
+  // blob into the pixels a row at a time. Any other layout (run-length rows, a header or gap the
+  // head does not hold) is read whole first, as image_decode takes it.
+  constexpr uint32_t kHeadMax = 14 + 64 + 256 * 4;
+  std::vector<uint8_t> head(size_t(std::min<int32_t>(length, 26)));
+  if (!blob_read_releasing(in, head.data(), head.size())) return false;
+  const uint32_t offset = head.size() >= 26 && le16(head, 0) == 0x4D42 ? le32(head, 10) : 0;
+  const uint32_t header_size = offset ? le32(head, 14) : 0;
+  bool plain = offset >= 26 && offset <= kHeadMax && offset <= uint32_t(length) && 14 + uint64_t(header_size) <= offset;
+  if (plain) {
+    head.resize(offset);
+    if (!blob_read_releasing(in, head.data() + 26, head.size() - 26)) return false;
+    image_read_bmp_header(head, info);
+    plain = info->compression == 0;
+  }
+  if (!plain) {
+    // The rest in pieces of four megabytes, with the look between them.
+    const size_t kPiece = size_t(4) << 20;
+    const size_t had = head.size();
+    head.resize(size_t(length));
+    for (size_t at = had; at < head.size(); at += kPiece) {
+      if (!blob_read_releasing(in, head.data() + at, std::min(kPiece, head.size() - at))) return false;
+      if (look && !look(context)) return false;
+    }
+    image_read_bmp_header(head, info);
+    return image_decode(head, *info, pixels, look, context);
+  }
+  if (!decodable(*info, int64_t(length) - int64_t(offset))) return false;
+  const int64_t w = info->width, h = std::abs(int64_t(info->height));
+  const size_t stride = size_t((w * info->bit_count + 31) / 32 * 4);
+  // Not cleared first: every byte is written as its row comes, so that the pixels take memory
+  // only as the blob gives its own back (cleared, a scan's pixels and its whole file were held
+  // at once, and the clearing alone held the queue a fifth of a second).
+  pixels->resize(image_row_bytes(*info) * size_t(h));
+  std::vector<uint8_t> row(stride);
+  return decode_plain(*info, pixels,
+                      [&](int64_t) { return blob_read_releasing(in, row.data(), stride) ? row.data() : nullptr; },
+                      look, context);
 }
 
 void image_pixel_to_world(double point[2], const TkImageInfo& image, double out[3]) {

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "toolkit/core/blob.h"
@@ -53,6 +55,29 @@ struct TkImageInfo {
   TkHandle definition;
 };
 
+// The bytes of a picture's pixels. Grown by resize, they are left as the allocator gives them
+// (never written before the decode writes them): a scan's hundreds of megabytes take memory only
+// as its rows are decoded. assign and the value-giving constructors still fill.
+template <typename T>
+struct TkUnclearedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TkUnclearedAllocator<U>;
+  };
+  TkUnclearedAllocator() = default;
+  template <typename U>
+  TkUnclearedAllocator(const TkUnclearedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using TkPixels = std::vector<uint8_t, TkUnclearedAllocator<uint8_t>>;
+
 // What image_read_bmp_header finds.
 struct TkBmpInfo {
   int16_t status;  // 0 ok, 1 not a bitmap, 2 a kind not drawn (arrays, icons, pointers)
@@ -78,7 +103,13 @@ void image_read_bmp_header(const std::vector<uint8_t>& picture, TkBmpInfo* info)
 // false answer ends the decode there, with false.
 using TkDecodeLook = bool (*)(void* context);
 bool image_decode(const std::vector<uint8_t>& picture, const TkBmpInfo& info,
-                  std::vector<uint8_t>* pixels, TkDecodeLook look = nullptr, void* context = nullptr);
+                  TkPixels* pixels, TkDecodeLook look = nullptr, void* context = nullptr);
+// The same from a picture file's bytes in a blob, read once from its start (info filled from its
+// head): the rows of a plain picture go from the blob into the pixels as they are read, and each
+// piece read is let go (blob_read_releasing), so that a scan's bitmap is never held twice; other
+// layouts are read whole, then decoded. The blob holds only what was not read after it.
+bool image_decode_blob(TkBlob* picture, TkBmpInfo* info, TkPixels* pixels,
+                       TkDecodeLook look = nullptr, void* context = nullptr);
 size_t image_row_bytes(const TkBmpInfo& info);
 void image_pixel_to_world(double point[2], const TkImageInfo& image, double out[3]);
 // The outline of a picture given by four corners, through each served viewport to the device and

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,49 @@ TEST_F(BlobTest, ShortReadsReadNothing) {
   EXPECT_EQ(tk_get_last_error(), TK_ERR_WRITE_NULL_BLOB);
   EXPECT_EQ(blob_free(nullptr), 0);
   EXPECT_EQ(blob_stored_size(nullptr), 0);
+}
+
+// A releasing read gives the bytes a plain read gives, in reads of any size across chunks, and
+// the chunks it has taken are gone from the stored blob as it goes: what is left after its close
+// is the chunks it had not begun, which read on from there; a read longer than what is left reads
+// nothing.
+TEST_F(BlobTest, ReleasingReadLetsGoOfWhatItRead) {
+  struct Case {
+    const char* name;
+    size_t size;
+    size_t piece;      // bytes a read
+    size_t read;       // bytes read in all before the close
+    int32_t kept;      // chunks left in the stored blob after the close
+  };
+  static const Case kCases[] = {
+      {"whole, a chunk a read", 3 * 4096, 4096, 3 * 4096, 0},
+      {"whole, odd reads across chunks", 3 * 4096 + 100, 1000, 3 * 4096 + 100, 0},
+      {"half way, in a chunk", 4 * 4096, 700, 7 * 700, 2},
+      {"a byte of a chunk", 2 * 4096, 1, 1, 1},
+      {"rows of a picture", 10 * 4096 + 8, 5004, 8 * 5004, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto bytes = pattern(c.size, 3);
+    TkBlob* stored = make_blob(bytes);
+    TkBlob* r = blob_open_read(stored);
+    ASSERT_NE(r, nullptr);
+    std::vector<uint8_t> got(c.read);
+    for (size_t at = 0; at < c.read; at += c.piece)
+      ASSERT_EQ(blob_read_releasing(r, got.data() + at, std::min(c.piece, c.read - at)), 1) << at;
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin())) << "the bytes read differ";
+    if (c.read == c.size) {
+      uint8_t past = 0;
+      EXPECT_EQ(blob_read_releasing(r, &past, 1), 0);
+    }
+    blob_close(r);
+    EXPECT_EQ(list_count(stored->chunks), c.kept);
+    // The rest reads on from where the last chunk taken ended.
+    const size_t rest_from = std::min(c.size, (c.read + 4095) / 4096 * 4096);
+    const std::vector<uint8_t> rest(bytes.begin() + std::ptrdiff_t(rest_from), bytes.end());
+    EXPECT_EQ(read_all(stored), rest);
+    blob_free(stored);
+  }
 }
 
 TEST_F(BlobTest, SeekAnywhereThenRead) {

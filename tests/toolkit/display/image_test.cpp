@@ -904,6 +904,99 @@ TEST_F(ImageTest, OlePicturesGoToThePictureSlotInTheirCorners) {
   EXPECT_EQ(of(1).size(), 8u) << "two frames of four sides";
 }
 
+// A picture file handed over in a blob decodes to what its bytes decode to (the header and the
+// pixels, drawn or refused alike), plain rows straight from the blob and other layouts read whole
+// first; the blob's chunks go as they are read, so that a decoded picture leaves none of them
+// (a scan's bitmap was held twice, in the blob and in a copy of its bytes, before its pixels).
+// A look that answers "stop" between bands of rows ends the decode with nothing drawn.
+TEST_F(ImageTest, PicturesDecodeFromTheirBlobAsFromTheirBytes) {
+  const auto put32 = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    return b;
+  };
+  const auto dots = [](int x, int y) { return uint32_t((x * 3 + y * 5) % 7 == 0); };
+  const auto levels = [](int x, int y) { return uint32_t((x + 2 * y) % 4); };
+  const auto colours = [](int x, int y) { return uint32_t(x * 40 << 16 | y * 30 << 8 | (x ^ y) * 9); };
+  const std::vector<uint8_t> eight = bmp(9, 4, 8, grey_palette(4), levels);
+  // The same rows top row first (a negative height), and behind a gap of 2,000 bytes after the
+  // palette (a data offset past any head).
+  std::vector<uint8_t> top_down = put32(eight, 22, uint32_t(-4));
+  for (int y = 0; y < 2; ++y)
+    for (size_t i = 0; i < 12; ++i) std::swap(top_down[70 + 12 * size_t(y) + i], top_down[70 + 12 * size_t(3 - y) + i]);
+  std::vector<uint8_t> gap = eight;
+  gap.insert(gap.begin() + 70, 2000, 0xEE);
+  gap = put32(put32(gap, 10, 2070), 2, uint32_t(gap.size()));
+  std::vector<uint8_t> cut = bmp(13, 7, 1, {0xFFFFFF, 0}, dots);
+  cut.resize(cut.size() - 3);
+  const std::vector<uint8_t> rle = bmp(4, 2, 8, grey_palette(4), nullptr, 1, {4, 2, 0, 0, 2, 1, 2, 3, 0, 1});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"bitonal, odd width", bmp(13, 7, 1, {0xFFFFFF, 0}, dots), true},
+      {"bitonal, rows across many chunks", bmp(3001, 40, 1, {0, 0xFFFFFF}, dots), true},
+      {"sixteen levels", bmp(5, 3, 4, grey_palette(16), levels), true},
+      {"palette of bytes", eight, true},
+      {"top row first", top_down, true},
+      {"a gap before the rows", gap, true},
+      {"colour, rows across many chunks", bmp(701, 30, 24, {}, colours), true},
+      {"run-length rows", rle, true},
+      {"rows cut short", cut, false},
+      {"header larger than the head", put32(eight, 14, 64), false},
+      {"no bitmap", {'X', 'Y', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}, false},
+      {"ten bytes", {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkBmpInfo want;
+    image_read_bmp_header(c.file, &want);
+    TkPixels want_pixels;
+    ASSERT_EQ(image_decode(c.file, want, &want_pixels), c.decodes);
+    TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
+    TkBlob* w = blob_create(blob);
+    ASSERT_EQ(blob_write(w, c.file.data(), c.file.size()), 1);
+    ASSERT_EQ(blob_close_write(w), 1);
+    TkBmpInfo got;
+    TkPixels pixels;
+    EXPECT_EQ(image_decode_blob(blob, &got, &pixels), c.decodes);
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.bit_count, want.bit_count);
+    EXPECT_EQ(got.compression, want.compression);
+    ASSERT_EQ(got.palette_size, want.palette_size);
+    EXPECT_TRUE(std::equal(got.palette, got.palette + got.palette_size, want.palette));
+    if (c.decodes) {
+      EXPECT_TRUE(pixels == want_pixels) << "the pixels differ from those of the bytes";
+      EXPECT_EQ(blob_stored_size(blob), 0) << "the picture's bytes are still held";
+    }
+    blob_free(blob);
+  }
+
+  // A stop at the first look: a bitonal sheet of more than one band of four megabytes.
+  std::vector<uint8_t> sheet = bmp(8, 1, 1, {0xFFFFFF, 0}, [](int, int) { return 0u; });
+  const size_t offset = sheet.size() - 4, stride = 1024;
+  sheet.resize(offset + stride * 4200, 0x5A);
+  sheet = put32(put32(put32(sheet, 18, 8192), 22, 4200), 2, uint32_t(sheet.size()));
+  TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob_create(blob);
+  ASSERT_EQ(blob_write(w, sheet.data(), sheet.size()), 1);
+  ASSERT_EQ(blob_close_write(w), 1);
+  int looks = 0;
+  const TkDecodeLook stop = [](void* n) {
+    ++*static_cast<int*>(n);
+    return false;
+  };
+  TkBmpInfo info;
+  TkPixels pixels;
+  EXPECT_FALSE(image_decode_blob(blob, &info, &pixels, stop, &looks));
+  EXPECT_EQ(looks, 1);
+  EXPECT_EQ(info.width, 8192);
+  blob_free(blob);
+}
+
 TEST(ImageHeader, ShortAndForeignHeadersGiveTheirStatus) {
   TkBmpInfo info;
   image_read_bmp_header({}, &info);
@@ -915,7 +1008,7 @@ TEST(ImageHeader, ShortAndForeignHeadersGiveTheirStatus) {
     b[1] = uint8_t(m[1]);
     image_read_bmp_header(b, &info);
     EXPECT_EQ(info.status, 2) << m;
-    std::vector<uint8_t> pixels;
+    TkPixels pixels;
     EXPECT_FALSE(image_decode(b, info, &pixels));
   }
   b[0] = 'X';
@@ -926,7 +1019,7 @@ TEST(ImageHeader, ShortAndForeignHeadersGiveTheirStatus) {
   good.resize(good.size() - 10);
   image_read_bmp_header(good, &info);
   EXPECT_EQ(info.status, 0);
-  std::vector<uint8_t> pixels;
+  TkPixels pixels;
   EXPECT_FALSE(image_decode(good, info, &pixels));
 }
 
@@ -965,7 +1058,7 @@ TEST(ImageDecode, StatedSizesBeyondTheDataAreRefusedBeforeAllocating) {
     TkBmpInfo info;
     image_read_bmp_header(b, &info);
     ASSERT_EQ(info.status, 0);
-    std::vector<uint8_t> pixels;
+    TkPixels pixels;
     EXPECT_EQ(image_decode(b, info, &pixels), c.decodes);
     if (c.decodes) {
       EXPECT_EQ(pixels.size(), size_t(c.width) * c.height);
@@ -980,7 +1073,7 @@ TEST(ImageDecode, StatedSizesBeyondTheDataAreRefusedBeforeAllocating) {
   b[28] = 24;
   TkBmpInfo info;
   image_read_bmp_header(b, &info);
-  std::vector<uint8_t> pixels;
+  TkPixels pixels;
   EXPECT_FALSE(image_decode(b, info, &pixels));
 }
 

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   TkBmpInfo info;
   image_read_bmp_header(bytes, &info);
-  std::vector<uint8_t> pixels;
+  TkPixels pixels;
   image_decode(bytes, info, &pixels);
   std::vector<uint8_t> text(1 << 16);
   pstyle_inflate(data, uint32_t(size), text.data(), uint32_t(text.size()));
