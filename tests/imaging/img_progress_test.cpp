@@ -190,7 +190,9 @@ TEST(ImgLargeSave, BitmapFilesWrittenRowByRowHoldTheBitmapsBytes) {
     for (uint32_t k = 0; c.bpp <= 8 && k < (1u << c.bpp); ++k) img.palette.push_back(k * 0x010203u + 0x400000u);
     img.dpi_x = 300;
     img.dpi_y = 200;
-    if (c.region.w > 0) ASSERT_EQ(img_set_region(img, c.region), IMG_OK);
+    if (c.region.w > 0) {
+      ASSERT_EQ(img_set_region(img, c.region), IMG_OK);
+    }
     std::vector<uint8_t> memory;
     ASSERT_EQ(img_save_memory(img, IMG_FMT_BMP, memory), IMG_OK);
     Steps steps;

@@ -154,7 +154,7 @@ std::unique_ptr<Picture> halve(TkDrawing* drawing, const Picture& from) {
   }
   to->stride = image_row_bytes(to->info);
   try {
-    to->pixels.assign(to->stride * size_t(hh), 0);
+    to->pixels.resize(to->stride * size_t(hh));  // zero from the allocator (TkPixels)
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -788,7 +788,8 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
   if (!decodable(info, avail)) return false;
   const int64_t w = info.width, h = std::abs(int64_t(info.height));
   const uint8_t* data = b.data() + info.data_offset;
-  pixels->assign(image_row_bytes(info) * size_t(h), 0);
+  TkPixels().swap(*pixels);
+  pixels->resize(image_row_bytes(info) * size_t(h));  // zero from the allocator (TkPixels)
   if (info.compression == 0) {
     const int64_t stride = (w * info.bit_count + 31) / 32 * 4;
     return decode_plain(info, pixels, [&](int64_t y) { return data + size_t(y * stride); }, look, context);
@@ -875,9 +876,9 @@ bool image_decode_blob(TkBlob* picture, TkBmpInfo* info, TkPixels* pixels, TkDec
   if (!decodable(*info, int64_t(length) - int64_t(offset))) return false;
   const int64_t w = info->width, h = std::abs(int64_t(info->height));
   const size_t stride = size_t((w * info->bit_count + 31) / 32 * 4);
-  // Not cleared first: every byte is written as its row comes, so that the pixels take memory
-  // only as the blob gives its own back (cleared, a scan's pixels and its whole file were held
-  // at once, and the clearing alone held the queue a fifth of a second).
+  // Zero from the allocator, not written (TkPixels): the pixels take memory as their rows come,
+  // while the blob gives its own back.
+  TkPixels().swap(*pixels);
   pixels->resize(image_row_bytes(*info) * size_t(h));
   std::vector<uint8_t> row(stride);
   return decode_plain(*info, pixels,

@@ -8,7 +8,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -55,18 +56,23 @@ struct TkImageInfo {
   TkHandle definition;
 };
 
-// The bytes of a picture's pixels. Grown by resize, they are left as the allocator gives them
-// (never written before the decode writes them): a scan's hundreds of megabytes take memory only
-// as its rows are decoded. assign and the value-giving constructors still fill.
+// The bytes of a picture's pixels, from calloc: a vector that grows from empty gets them zeroed by
+// the allocator, never written zero after it, so that the system zeroes the pages of a scan's
+// hundreds of megabytes as the decode first writes them, and a picture takes memory only as its
+// rows are decoded (written zero first, its pixels were all resident beside its file's bytes).
+// Grown by resize, a vector keeps what its storage holds: grow one only from empty.
 template <typename T>
-struct TkUnclearedAllocator : std::allocator<T> {
+struct TkZeroedAllocator {
+  using value_type = T;
+  TkZeroedAllocator() = default;
   template <typename U>
-  struct rebind {
-    using other = TkUnclearedAllocator<U>;
-  };
-  TkUnclearedAllocator() = default;
-  template <typename U>
-  TkUnclearedAllocator(const TkUnclearedAllocator<U>&) noexcept {}
+  TkZeroedAllocator(const TkZeroedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    void* p = n ? std::calloc(n, sizeof(T)) : nullptr;
+    if (n && !p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -75,8 +81,16 @@ struct TkUnclearedAllocator : std::allocator<T> {
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
+  template <typename U>
+  bool operator==(const TkZeroedAllocator<U>&) const noexcept {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const TkZeroedAllocator<U>&) const noexcept {
+    return false;
+  }
 };
-using TkPixels = std::vector<uint8_t, TkUnclearedAllocator<uint8_t>>;
+using TkPixels = std::vector<uint8_t, TkZeroedAllocator<uint8_t>>;
 
 // What image_read_bmp_header finds.
 struct TkBmpInfo {

@@ -696,6 +696,91 @@ TEST_F(ImageTest, PicturesAreReadWhenAPassShowsThemAndThoseLeftOutAreNoted) {
   EXPECT_EQ(image_pictures_left_out(d).size(), told.size()) << "each noted once";
 }
 
+// The drawing's pictures are held within its budget (three of the largest a picture may be): a
+// picture a view shows displaces one it does not show, a picture let go is read again when a view
+// shows it again, and one that does not fit beside those a view shows is left out (its frame
+// drawn) and noted, and read again once a view leaves it room. Each picture is 16,384 pixels
+// square of a byte a pixel (256 MB) in a run-length file of a few kilobytes that paints only the
+// corner the view shows: its pixels take memory only there. The pictures lie on one another, each
+// on a layer of its own, and the steps freeze and thaw the layers.
+TEST_F(ImageTest, APictureAViewShowsDisplacesOneItDoesNotShow) {
+  const int side = 16384;
+  ASSERT_EQ(int64_t(side) * side, TK_IMAGE_MAX_BYTES);
+  ASSERT_EQ(3 * TK_IMAGE_MAX_BYTES, TK_IMAGE_BUDGET);
+  // The 50 rows at the picture's foot (the first stored) run 50 pixels of index 1, its colour.
+  const auto corner = [](uint32_t colour) {
+    std::vector<uint8_t> runs;
+    for (int y = 0; y < 50; ++y) runs.insert(runs.end(), {50, 1, 0, 0});
+    runs.insert(runs.end(), {0, 1});
+    runs.resize(9000, 0);  // a run-length file holds at least a byte for 127 x 256 of its pixels
+    // Three colours: a picture of two is sent as bits, not colours.
+    std::vector<uint8_t> file = bmp(4, 2, 8, {0xFFFFFF, colour, 0}, nullptr, 1, runs);
+    for (size_t at : {size_t(18), size_t(22)})
+      for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(side >> (8 * i));
+    return file;
+  };
+  // In drawing order.
+  const struct {
+    const char* name;
+    uint32_t colour;
+  } pictures[] = {{"b", 0x00FF00}, {"c", 0x0000FF}, {"d", 0x00FFFF}, {"a", 0xFF0000}, {"e", 0xFFFF00}};
+  std::map<std::string, TkHandle> layers, definitions;
+  for (const auto& p : pictures) {
+    TkLayerRecord l;
+    tk_init_layer_record(d, &l);
+    std::snprintf(l.name, sizeof l.name, "L%s", p.name);
+    ASSERT_EQ(tk_next_handle(d, nullptr, 0, &l.handle), 1);
+    ASSERT_EQ(tk_layer_add(d, &l), 1);
+    layers[p.name] = l.handle;
+    const std::string file = std::string(p.name) + ".bmp";
+    g_files[file] = corner(p.colour);
+    definitions[p.name] = add_definition(file, side, side);
+    image_layer = l.handle;
+    add_image(definitions[p.name], side, side, 0, 0);
+  }
+  image_layer = TkHandle{};
+  // A view of the corner: 20 device units a pixel, so that no picture is halved.
+  set_view(50, 50, 100);
+  struct Step {
+    const char* shown;   // the pictures whose layers are thawed
+    const char* drawn;   // the pictures whose pixels go to the device, in order
+    std::map<std::string, int> loads;  // the picture slot's calls so far
+  };
+  const Step steps[] = {
+      {"bca", "bca", {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}}},
+      // d displaces a, the one picture the view does not show.
+      {"bcd", "bcd", {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}, {"d.bmp", 1}}},
+      // a is read again and displaces d.
+      {"bca", "bca", {{"a.bmp", 2}, {"b.bmp", 1}, {"c.bmp", 1}, {"d.bmp", 1}}},
+      // No room for e beside the three the view shows: left out.
+      {"bcae", "bca", {{"a.bmp", 2}, {"b.bmp", 1}, {"c.bmp", 1}, {"d.bmp", 1}, {"e.bmp", 1}}},
+      // b hidden leaves e room: e is read again and displaces b.
+      {"cae", "cae", {{"a.bmp", 2}, {"b.bmp", 1}, {"c.bmp", 1}, {"d.bmp", 1}, {"e.bmp", 2}}},
+      {"cae", "cae", {{"a.bmp", 2}, {"b.bmp", 1}, {"c.bmp", 1}, {"d.bmp", 1}, {"e.bmp", 2}}},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    const Step& step = steps[i];
+    for (const auto& p : pictures)
+      ASSERT_EQ(tk_layer_set_state(d, &layers[p.name], 1, std::strchr(step.shown, p.name[0]) ? 0 : 1, 0, 0), 1);
+    g_pixels.clear();
+    g_begin_images = 0;
+    ASSERT_EQ(regen(), 1);
+    const std::string drawn = step.drawn;
+    EXPECT_EQ(g_begin_images, int(drawn.size()));
+    uint32_t on_top = 0;
+    for (const auto& p : pictures)
+      if (p.name[0] == drawn.back()) on_top = p.colour;
+    EXPECT_EQ(pixel_at(side - 1, 0), on_top) << "the last picture drawn";
+    EXPECT_EQ(g_loads, step.loads);
+    EXPECT_EQ(image_pictures_bytes(d), TK_IMAGE_BUDGET);
+  }
+  const std::vector<TkPictureNote> left_out = image_pictures_left_out(d);
+  ASSERT_EQ(left_out.size(), 1u);
+  EXPECT_EQ(std::memcmp(&left_out[0].definition, &definitions["e"], sizeof(TkHandle)), 0);
+  EXPECT_EQ(left_out[0].why, TK_PICTURE_OVER_BUDGET);
+}
+
 // A bitonal sheet of more than 64 million pixels (9,000 x 8,000, 9 MB at a bit a pixel) is
 // drawn whole: a view of its top right corner shows the pixels there.
 TEST_F(ImageTest, LargeBitonalSheetsAreDrawnToTheirFarCorner) {
