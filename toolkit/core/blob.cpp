@@ -245,32 +245,21 @@ int16_t blob_close_write(TkBlob* blob) {
 
 int16_t blob_close_append(TkBlob* blob) { return blob_close_write(blob); }
 
-int16_t blob_read(TkBlob* blob, void* buffer, size_t n) {
-  if (blob->remaining <= 0 || size_t(blob->remaining) < n) return 0;
-  uint8_t* p = static_cast<uint8_t*>(buffer);
-  while (n) {
-    if (blob->left == 0 && !load_chunk(blob)) return 0;
-    size_t k = size_t(blob->left) < n ? size_t(blob->left) : n;
-    memcpy(p, blob->buffer + blob->position, k);
-    blob->position = int16_t(blob->position + k);
-    blob->left = int16_t(blob->left - k);
-    blob->remaining -= int32_t(k);
-    p += k;
-    n -= k;
-  }
-  return 1;
-}
+namespace {
 
-int16_t blob_read_releasing(TkBlob* blob, void* buffer, size_t n) {
+// Reads n bytes, each chunk let go as it is taken when releasing (see blob_read_releasing).
+int16_t read_bytes(TkBlob* blob, void* buffer, size_t n, bool releasing) {
   if (blob->remaining <= 0 || size_t(blob->remaining) < n) return 0;
   uint8_t* p = static_cast<uint8_t*>(buffer);
   while (n) {
     if (blob->left == 0) {
       TkLink* link = list_current(blob->chunks);
       if (!load_chunk(blob)) return 0;
-      // Its bytes are in the buffer now: the stored chunk is not needed again.
-      blob->total -= int32_t(blob->left);
-      piece_free(list_remove(blob->chunks, link));
+      if (releasing) {
+        // Its bytes are in the buffer now: the stored chunk is not needed again.
+        blob->total -= int32_t(blob->left);
+        piece_free(list_remove(blob->chunks, link));
+      }
     }
     size_t k = size_t(blob->left) < n ? size_t(blob->left) : n;
     memcpy(p, blob->buffer + blob->position, k);
@@ -282,6 +271,12 @@ int16_t blob_read_releasing(TkBlob* blob, void* buffer, size_t n) {
   }
   return 1;
 }
+
+}  // namespace
+
+int16_t blob_read(TkBlob* blob, void* buffer, size_t n) { return read_bytes(blob, buffer, n, false); }
+
+int16_t blob_read_releasing(TkBlob* blob, void* buffer, size_t n) { return read_bytes(blob, buffer, n, true); }
 
 int16_t blob_read_byte(TkBlob* blob, uint8_t* value) {
   if (blob->left > 0 && blob->remaining > 0) {
