@@ -51,15 +51,14 @@ bool may_leave_out(const int32_t a[4], const int32_t b[4]) {
 
 // Whether a line (ends c) surely paints its pixels, to cover an earlier line of its look with:
 // one of no length paints its dot only where it begins a stroke, so only after a set of loops
-// (which leaves the pen nowhere), or after a line (ends p) that ends elsewhere when
-// `elsewhere_tells` (where c's units are the device's: in units that a device maps several to a
-// pixel, p may end elsewhere on the same pixel). With nothing before it, the line before the
-// placement may end on it; after a polygon (which leaves the pen where it was, or is not drawn
-// where it has no area), so may the line before that.
+// (which leaves the pen nowhere), or after a line (ends p) that ends elsewhere (c's units being
+// the device's). With nothing before it, the line before the placement may end on it; after a
+// polygon (which leaves the pen where it was, or is not drawn where it has no area), so may the
+// line before that.
 enum class Before { kNothing, kLine };
-bool paints_surely(const int32_t c[4], Before before, const int32_t p[4], bool elsewhere_tells) {
+bool paints_surely(const int32_t c[4], Before before, const int32_t p[4]) {
   if (c[0] != c[2] || c[1] != c[3]) return true;
-  if (before == Before::kNothing || !elsewhere_tells) return false;
+  if (before == Before::kNothing) return false;
   return p[2] != c[0] || p[3] != c[1];
 }
 
@@ -352,16 +351,16 @@ std::vector<LineEnds> g_line_ends;
 // there (see paints_surely). A line of no length after the same line of its look stands where that
 // one stood once that one is left out (it is covered, and may be: see may_leave_out), and paints
 // as that one would have.
-void line_paints(const RegenStamp& stamp, const uint32_t* played, bool elsewhere_tells) {
+void line_paints(const RegenStamp& stamp) {
   LineEnds& l = g_line_ends.back();
   const size_t n = g_line_ends.size() - 1;
   if (l.fill) {
-    const RegenStampOp& op = stamp.ops[played ? played[l.op] : l.op];
+    const RegenStampOp& op = stamp.ops[l.op];
     l.paints = op.kind == kStampLoops;
     return;
   }
   if (n == 0) {
-    l.paints = paints_surely(l.ends, Before::kNothing, l.ends, elsewhere_tells);
+    l.paints = paints_surely(l.ends, Before::kNothing, l.ends);
     return;
   }
   const LineEnds& p = g_line_ends[n - 1];
@@ -369,13 +368,13 @@ void line_paints(const RegenStamp& stamp, const uint32_t* played, bool elsewhere
     l.paints = p.paints || (l.ends[0] != l.ends[2] || l.ends[1] != l.ends[3]);
     return;
   }
-  const RegenStampOp& a = stamp.ops[played ? played[p.op] : p.op];
-  const RegenStampOp& b = stamp.ops[played ? played[l.op] : l.op];
+  const RegenStampOp& a = stamp.ops[p.op];
+  const RegenStampOp& b = stamp.ops[l.op];
   if (std::memcmp(p.ends, l.ends, sizeof l.ends) == 0 && a.value == b.value && a.weight == b.weight) {
     l.paints = p.paints;
     return;
   }
-  l.paints = paints_surely(l.ends, Before::kLine, p.ends, elsewhere_tells);
+  l.paints = paints_surely(l.ends, Before::kLine, p.ends);
 }
 
 // Leaves out of g_line_ends (each line's `paints` found) the lines that change no pixel of the
@@ -543,9 +542,6 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
   const double o[2] = {stamp.origin[0] - std::floor(stamp.origin[0]), stamp.origin[1] - std::floor(stamp.origin[1])};
   const int32_t shift[2] = {int32_t(std::nearbyint(fx - o[0]) - std::floor(stamp.origin[0])),
                             int32_t(std::nearbyint(fy - o[1]) - std::floor(stamp.origin[1]))};
-  // Units the device maps several to a pixel (the lists' recorder's) leave a line's dot in doubt
-  // wherever the line before it ends.
-  const bool elsewhere_tells = !vec_records_lines(tk_display_callbacks);
   // Each line's units, forwards (a line's dot hangs on the line before it), as the op numbers' ends;
   // a fill as its op number with no ends.
   g_line_ends.clear();
@@ -572,7 +568,7 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
       l.ends[3] = q[3] + shift[1];
     }
     g_line_ends.push_back(l);
-    line_paints(stamp, nullptr, elsewhere_tells);
+    line_paints(stamp);
   }
   leave_out_covered(
       [&](const LineEnds& a, const LineEnds& b) {
@@ -898,28 +894,28 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   // A stamp of more lines than the few pixels it covers could tell apart (a circle or a spline
   // of a pixel or two, blocks nested in blocks) makes the same line on the device many times over
   // wherever it is placed: only the last of each goes out, as it covers every pixel the others
-  // do. (What the device is handed is then the same pixels, with fewer lines.) Lines are told
-  // apart by their units, whatever a unit is on the device: where the lists' recorder takes them,
-  // many units go to a pixel, and only lines that share their units share their pixels at every
-  // view the lists serve.
+  // do. (What the device is handed is then the same pixels, with fewer lines.) Not where the
+  // lines go to the lists' recorder: its units are finer than the device's pixels, and a line
+  // left out there changes how the device joins the lines about it where they meet on a pixel
+  // (one going straight on from the line before it is drawn otherwise than alone), which a choice
+  // in those units cannot see and a choice by this view's pixels would leave the lists unable to
+  // serve a closer view. The recorder is handed every line, as on the exact road.
   TkDisplayCallbacks* cb = tk_display_callbacks;
   const int64_t across[2] = {int64_t(stamp.box[2]) - stamp.box[0], int64_t(stamp.box[3]) - stamp.box[1]};
   const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
-  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span;
+  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span &&
+                            !vec_records_lines(cb);
   uint64_t work = stamp.live_ops;
   // The ops a crowded placement plays, in order.
   const uint32_t* played = nullptr;
   size_t plays = stamp.ops.size();
   if (crowded_here) {
-    // The lines that share the stamp's units at this phase, chosen once a phase. Those share
-    // their pixels at every view: lists that record them so serve a zoom in as well as the view
-    // they were recorded at, where a choice by this view's pixels would serve no closer view.
+    // The lines that share the stamp's units at this phase, chosen once a phase.
     choose_for_phase(stamp, x, y);
     played = g_played.data();
     plays = g_played.size();
-    const uint64_t skipped = stamp.live_ops - g_played.size();
     // Telling the lines apart is work too, though less than drawing them.
-    work = stamp.live_ops - skipped + stamp.live_ops / 16;
+    work = g_played.size() + stamp.live_ops / 16;
   }
   regen_count_work(drawing, work);
   if (!regen_continue) return true;
