@@ -51,15 +51,14 @@ bool may_leave_out(const int32_t a[4], const int32_t b[4]) {
 
 // Whether a line (ends c) surely paints its pixels, to cover an earlier line of its look with:
 // one of no length paints its dot only where it begins a stroke, so only after a set of loops
-// (which leaves the pen nowhere), or after a line (ends p) that ends elsewhere when
-// `elsewhere_tells` (where c's units are the device's: in units that a device maps several to a
-// pixel, p may end elsewhere on the same pixel). With nothing before it, the line before the
-// placement may end on it; after a polygon (which leaves the pen where it was, or is not drawn
-// where it has no area), so may the line before that.
+// (which leaves the pen nowhere), or after a line (ends p) that ends elsewhere (c's units being
+// the device's). With nothing before it, the line before the placement may end on it; after a
+// polygon (which leaves the pen where it was, or is not drawn where it has no area), so may the
+// line before that.
 enum class Before { kNothing, kLine };
-bool paints_surely(const int32_t c[4], Before before, const int32_t p[4], bool elsewhere_tells) {
+bool paints_surely(const int32_t c[4], Before before, const int32_t p[4]) {
   if (c[0] != c[2] || c[1] != c[3]) return true;
-  if (before == Before::kNothing || !elsewhere_tells) return false;
+  if (before == Before::kNothing) return false;
   return p[2] != c[0] || p[3] != c[1];
 }
 
@@ -352,16 +351,16 @@ std::vector<LineEnds> g_line_ends;
 // there (see paints_surely). A line of no length after the same line of its look stands where that
 // one stood once that one is left out (it is covered, and may be: see may_leave_out), and paints
 // as that one would have.
-void line_paints(const RegenStamp& stamp, const uint32_t* played, bool elsewhere_tells) {
+void line_paints(const RegenStamp& stamp) {
   LineEnds& l = g_line_ends.back();
   const size_t n = g_line_ends.size() - 1;
   if (l.fill) {
-    const RegenStampOp& op = stamp.ops[played ? played[l.op] : l.op];
+    const RegenStampOp& op = stamp.ops[l.op];
     l.paints = op.kind == kStampLoops;
     return;
   }
   if (n == 0) {
-    l.paints = paints_surely(l.ends, Before::kNothing, l.ends, elsewhere_tells);
+    l.paints = paints_surely(l.ends, Before::kNothing, l.ends);
     return;
   }
   const LineEnds& p = g_line_ends[n - 1];
@@ -369,13 +368,13 @@ void line_paints(const RegenStamp& stamp, const uint32_t* played, bool elsewhere
     l.paints = p.paints || (l.ends[0] != l.ends[2] || l.ends[1] != l.ends[3]);
     return;
   }
-  const RegenStampOp& a = stamp.ops[played ? played[p.op] : p.op];
-  const RegenStampOp& b = stamp.ops[played ? played[l.op] : l.op];
+  const RegenStampOp& a = stamp.ops[p.op];
+  const RegenStampOp& b = stamp.ops[l.op];
   if (std::memcmp(p.ends, l.ends, sizeof l.ends) == 0 && a.value == b.value && a.weight == b.weight) {
     l.paints = p.paints;
     return;
   }
-  l.paints = paints_surely(l.ends, Before::kLine, p.ends, elsewhere_tells);
+  l.paints = paints_surely(l.ends, Before::kLine, p.ends);
 }
 
 // Leaves out of g_line_ends (each line's `paints` found) the lines that change no pixel of the
@@ -423,18 +422,9 @@ uint64_t leave_out_covered(SameLook same_look, Seen seen, Drop drop) {
   }
   return dropped;
 }
-// For lines of a few pixels the device's lines already handed over, by their pixels and look: a
-// slot holds the placement's number when its line was.
-std::vector<uint32_t> g_device_seen;
-uint32_t g_placement = 0;
 // Phases of a stamp worth keeping the choice of, and op numbers kept for them all.
 constexpr size_t kPhases = 1 << 12;
 constexpr size_t kPhaseOps = 1 << 15;
-constexpr size_t kDeviceOps = 1 << 16;
-// Device lines of a placement told apart by a table rather than a hash up to this many slots.
-constexpr uint64_t kDeviceSlots = 1 << 16;
-// Units across or up of a placement whose pixels are mapped as a run rather than end by end.
-constexpr int32_t kDeviceRun = 256;
 
 }  // namespace
 
@@ -508,15 +498,12 @@ void add_break(std::vector<double>* breaks, double e) {
 }
 
 // What the phases of a stamp hang on, found once: the breaks of each line's ends kept as they
-// were, and of the rounding of whole-unit lines' moves (x - origin to the nearest); each line's
-// look.
+// were, and of the rounding of whole-unit lines' moves (x - origin to the nearest).
 void find_phases(const RegenStamp& stamp) {
   stamp.phases_known = true;
   stamp.phase_x.clear();
   stamp.phase_y.clear();
   bool whole_lines = false;
-  std::vector<std::pair<int16_t, int16_t>> seen_looks;
-  stamp.looks.assign(stamp.ops.size(), 0);
   for (size_t i = 0; i < stamp.ops.size(); ++i) {
     const RegenStampOp& op = stamp.ops[i];
     if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
@@ -529,13 +516,7 @@ void find_phases(const RegenStamp& stamp) {
       add_break(&stamp.phase_y, e[1]);
       add_break(&stamp.phase_y, e[3]);
     }
-    size_t k = 0;
-    const std::pair<int16_t, int16_t> look{op.value, op.weight};
-    while (k < seen_looks.size() && seen_looks[k] != look) ++k;
-    if (k == seen_looks.size() && k < 0xFFFF) seen_looks.push_back(look);
-    stamp.looks[i] = uint16_t(std::min<size_t>(k, 0xFFFE));
   }
-  stamp.look_count = uint16_t(seen_looks.size());
   if (whole_lines)
     for (int axis = 0; axis < 2; ++axis) {
       const double o = stamp.origin[axis] - std::floor(stamp.origin[axis]);
@@ -561,9 +542,6 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
   const double o[2] = {stamp.origin[0] - std::floor(stamp.origin[0]), stamp.origin[1] - std::floor(stamp.origin[1])};
   const int32_t shift[2] = {int32_t(std::nearbyint(fx - o[0]) - std::floor(stamp.origin[0])),
                             int32_t(std::nearbyint(fy - o[1]) - std::floor(stamp.origin[1]))};
-  // Units the device maps several to a pixel (the lists' recorder's) leave a line's dot in doubt
-  // wherever the line before it ends.
-  const bool elsewhere_tells = !vec_records_lines(tk_display_callbacks);
   // Each line's units, forwards (a line's dot hangs on the line before it), as the op numbers' ends;
   // a fill as its op number with no ends.
   g_line_ends.clear();
@@ -590,7 +568,7 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
       l.ends[3] = q[3] + shift[1];
     }
     g_line_ends.push_back(l);
-    line_paints(stamp, nullptr, elsewhere_tells);
+    line_paints(stamp);
   }
   leave_out_covered(
       [&](const LineEnds& a, const LineEnds& b) {
@@ -604,13 +582,6 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
   g_played.clear();
   for (size_t i = 0; i < stamp.ops.size(); ++i)
     if (stamp.ops[i].live && !g_skip[i]) g_played.push_back(uint32_t(i));
-}
-
-// Every live op of the stamp into g_played.
-void play_all(const RegenStamp& stamp) {
-  g_played.clear();
-  for (size_t i = 0; i < stamp.ops.size(); ++i)
-    if (stamp.ops[i].live) g_played.push_back(uint32_t(i));
 }
 
 // The ops a crowded placement at (x, y) plays, in the stamp's units, into g_played: kept for its
@@ -900,240 +871,6 @@ bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, do
 
 namespace {
 
-// The device's pixels of a run of units across and up (from, count), as the recorder maps them.
-struct DeviceRuns {
-  bool on = false;
-  int32_t from[2], count[2];
-  int32_t at[2][kDeviceRun];
-};
-
-// The line ends of the stamp's lines kept as they were, across and up, sorted, each once.
-void sort_ends(const RegenStamp& stamp) {
-  stamp.ends_sorted = true;
-  for (int axis = 0; axis < 2; ++axis) stamp.sorted_ends[axis].clear();
-  for (const RegenStampOp& op : stamp.ops) {
-    if (!op.live) continue;
-    if (op.kind == kStampLine) {
-      // Lines in whole units move by the placement's nearest unit, not with the ends: the
-      // device's choice for them is made line by line.
-      for (int axis = 0; axis < 2; ++axis) stamp.sorted_ends[axis].clear();
-      stamp.whole_lines = true;
-      return;
-    }
-    if (op.kind != kStampPiece) continue;
-    const double* e = &stamp.ends[op.at];
-    for (int axis = 0; axis < 2; ++axis) {
-      stamp.sorted_ends[axis].push_back(e[axis]);
-      stamp.sorted_ends[axis].push_back(e[axis + 2]);
-    }
-  }
-  for (std::vector<double>& v : stamp.sorted_ends) {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-  }
-}
-
-// Edges of the device's pixels told apart in a pattern, across or up, and the ends a pattern
-// counts (a nine-bit number each).
-constexpr int kPatternEdges = 3;
-constexpr size_t kPatternEnds = 511;
-
-// The units of a placement's runs whose pixel is the next one (see vec_device_edges), and the way
-// the pixels run, across and up: from the recorder's mapping, or from the runs mapped.
-struct DeviceEdges {
-  int count[2];
-  int way[2];
-  int32_t at[2][kPatternEdges];
-};
-
-bool edges_of_runs(const DeviceRuns& runs, DeviceEdges* out) {
-  for (int axis = 0; axis < 2; ++axis) {
-    const int32_t* pixels = runs.at[axis];
-    int n = 0, way = 1;
-    for (int32_t i = 1; i < runs.count[axis]; ++i) {
-      const int32_t step = pixels[i] - pixels[i - 1];
-      if (!step) continue;
-      if ((step != 1 && step != -1) || (n && step != way) || n == kPatternEdges) return false;
-      way = step;
-      out->at[axis][n++] = runs.from[axis] + i;
-    }
-    out->count[axis] = n;
-    out->way[axis] = way;
-  }
-  return true;
-}
-
-// Where the device's pixel edges fall among the stamp's line ends at a placement at (x, y), in
-// one number: for each axis, which way the pixels run and, for each edge (a unit whose pixel is
-// the next one), how many of the sorted ends the placement puts before it. Two placements of the
-// same pattern put every end the same number of pixels on from the first, and so leave out the
-// same lines; false where the pattern does not hold that (too many ends, whole-unit lines, or
-// ends beyond the runs the edges were found in).
-bool device_pattern(const RegenStamp& stamp, double x, double y, const int32_t from[2], const int32_t count[2],
-                    const DeviceEdges& edges, uint64_t* out) {
-  if (!stamp.ends_sorted) sort_ends(stamp);
-  if (stamp.whole_lines) return false;
-  uint64_t pattern = 0;
-  const double at[2] = {x, y};
-  for (int axis = 0; axis < 2; ++axis) {
-    const std::vector<double>& ends = stamp.sorted_ends[axis];
-    if (ends.empty() || ends.size() > kPatternEnds) return false;
-    const double place = at[axis];
-    // As the lines are made whole where they are drawn.
-    auto unit = [place](double e) { return static_cast<int32_t>(e + place); };
-    if (unit(ends.front()) < from[axis] || unit(ends.back()) >= from[axis] + count[axis]) return false;
-    uint64_t part = 0;
-    for (int k = 0; k < edges.count[axis]; ++k) {
-      const int32_t edge = edges.at[axis][k];
-      // The ends whose unit comes before the edge (the units grow with the ends).
-      const size_t before = size_t(std::partition_point(ends.begin(), ends.end(),
-                                                        [&](double e) { return unit(e) < edge; }) -
-                                   ends.begin());
-      part = part << 9 | before;
-    }
-    part = part << 3 | uint64_t(edges.count[axis]) << 1 | (edges.way[axis] < 0 ? 1 : 0);
-    pattern = pattern << 32 | part;
-  }
-  *out = pattern;
-  return true;
-}
-
-// The device's choice for a crowded placement at (x, y), into g_played: every live op but the
-// lines whose pixels on the device a later line of the same look draws again. The lines left out.
-uint64_t choose_on_device(const RegenStamp& stamp, double x, double y, int32_t dx, int32_t dy,
-                          const int32_t corner[2][2], const DeviceRuns& runs, bool patterned) {
-  TkDisplayCallbacks* cb = tk_display_callbacks;
-  if (!stamp.phases_known) find_phases(stamp);
-  play_all(stamp);
-  const size_t chosen = g_played.size();
-  int64_t w = std::abs(corner[1][0] - corner[0][0]) + 1, h = std::abs(corner[1][1] - corner[0][1]) + 1;
-  int32_t low[2] = {std::min(corner[0][0], corner[1][0]), std::min(corner[0][1], corner[1][1])};
-  // A pattern's ends are all in the runs: their pixels there span no more than the runs'.
-  if (patterned)
-    for (int axis = 0; axis < 2; ++axis) {
-      const int32_t* p = runs.at[axis];
-      const int32_t a = p[0], b = p[runs.count[axis] - 1];
-      low[axis] = std::min(a, b);
-      (axis ? h : w) = std::abs(b - a) + 1;
-    }
-  const uint64_t looks = std::max<uint64_t>(stamp.look_count, 1);
-  const uint64_t slots = uint64_t(w * h) * uint64_t(w * h) * looks;
-  const bool table = slots <= kDeviceSlots;
-  if (table) {
-    if (g_device_seen.size() < slots) g_device_seen.resize(kDeviceSlots, 0);
-    if (++g_placement == 0) {
-      std::fill(g_device_seen.begin(), g_device_seen.end(), 0);
-      g_placement = 1;
-    }
-  } else {
-    g_seen.start(chosen);
-  }
-  auto to_device = [&](int32_t end[2]) {
-    const uint32_t ix = uint32_t(end[0] - runs.from[0]), iy = uint32_t(end[1] - runs.from[1]);
-    if (runs.on && ix < uint32_t(runs.count[0]) && iy < uint32_t(runs.count[1])) {
-      end[0] = runs.at[0][ix];
-      end[1] = runs.at[1][iy];
-    } else {
-      vec_device_point(cb, end[0], end[1], end);
-    }
-  };
-  // Each line's pixels, forwards (a line's dot hangs on the line before it); a fill with no ends.
-  g_line_ends.clear();
-  for (size_t k = 0; k < chosen; ++k) {
-    const uint32_t i = g_played[k];
-    const RegenStampOp& op = stamp.ops[i];
-    if (op.kind == kStampPolygon || op.kind == kStampLoops) {
-      g_line_ends.push_back({uint32_t(k), true, true, {0, 0, 0, 0}});
-      continue;
-    }
-    if (op.kind != kStampPiece && op.kind != kStampLine) continue;
-    int32_t ends[2][2];
-    if (op.kind == kStampPiece) {
-      const double* e = &stamp.ends[op.at];
-      ends[0][0] = static_cast<int32_t>(e[0] + x);
-      ends[0][1] = static_cast<int32_t>(e[1] + y);
-      ends[1][0] = static_cast<int32_t>(e[2] + x);
-      ends[1][1] = static_cast<int32_t>(e[3] + y);
-    } else {
-      const int32_t* q = &stamp.points[op.at];
-      ends[0][0] = q[0] + dx;
-      ends[0][1] = q[1] + dy;
-      ends[1][0] = q[2] + dx;
-      ends[1][1] = q[3] + dy;
-    }
-    for (auto& end : ends) to_device(end);
-    g_line_ends.push_back({uint32_t(k), false, false, {ends[0][0], ends[0][1], ends[1][0], ends[1][1]}});
-    line_paints(stamp, g_played.data(), true);
-  }
-  const uint64_t device_skipped = leave_out_covered(
-      [&](const LineEnds& a, const LineEnds& b) { return stamp.looks[g_played[a.op]] == stamp.looks[g_played[b.op]]; },
-      [&](const LineEnds& l, bool add) {
-        const uint32_t i = g_played[l.op];
-        const int32_t* here = l.ends;
-        if (table) {
-          const int64_t ex0 = here[0] - low[0], ey0 = here[1] - low[1];
-          const int64_t ex1 = here[2] - low[0], ey1 = here[3] - low[1];
-          if (ex0 < 0 || ex0 >= w || ey0 < 0 || ey0 >= h || ex1 < 0 || ex1 >= w || ey1 < 0 || ey1 >= h)
-            return false;
-          const size_t slot = size_t((((ex0 * h + ey0) * w + ex1) * h + ey1) * int64_t(looks) + stamp.looks[i]);
-          const bool covered = g_device_seen[slot] == g_placement;
-          if (add) g_device_seen[slot] = g_placement;
-          return covered;
-        }
-        const RegenStampOp& op = stamp.ops[i];
-        return g_seen.seen({here[0], here[1], here[2], here[3], op.value, op.weight}, add);
-      },
-      [&](const LineEnds& l) { g_played[l.op] = UINT32_MAX; });
-  if (device_skipped) {
-    size_t n = 0;
-    for (size_t k = 0; k < chosen; ++k)
-      if (g_played[k] != UINT32_MAX) g_played[n++] = g_played[k];
-    g_played.resize(n);
-  }
-  return device_skipped;
-}
-
-// The device's choice kept for a pattern (see device_pattern): where it stands in device_ops, or
-// UINT32_MAX. The patterns are told apart in an open table of twice the slots kept, a slot's key
-// marked in its top bit (patterns use 62).
-constexpr uint64_t kPatternTaken = uint64_t(1) << 63;
-uint32_t kept_choice(const RegenStamp& stamp, uint64_t pattern) {
-  if (stamp.pattern_keys.empty()) return UINT32_MAX;
-  const size_t mask = stamp.pattern_keys.size() - 1;
-  const uint64_t key = pattern | kPatternTaken;
-  for (size_t slot = size_t((pattern * 0x9E3779B97F4A7C15ull) >> 32) & mask;; slot = (slot + 1) & mask) {
-    if (stamp.pattern_keys[slot] == key) return stamp.pattern_at[slot];
-    if (!stamp.pattern_keys[slot]) return UINT32_MAX;
-  }
-}
-
-// Keeps g_played as the device's choice for the pattern, while there is room.
-void keep_choice(const RegenStamp& stamp, uint64_t pattern, bool left_out) {
-  if (stamp.device_ops.size() + g_played.size() + 2 > kDeviceOps) return;
-  if (2 * (stamp.patterns + 1) > stamp.pattern_keys.size()) {
-    std::vector<uint64_t> keys(std::max<size_t>(64, 2 * stamp.pattern_keys.size()), 0);
-    std::vector<uint32_t> at(keys.size(), 0);
-    for (size_t i = 0; i < stamp.pattern_keys.size(); ++i) {
-      if (!stamp.pattern_keys[i]) continue;
-      size_t slot = size_t(((stamp.pattern_keys[i] & ~kPatternTaken) * 0x9E3779B97F4A7C15ull) >> 32) & (keys.size() - 1);
-      while (keys[slot]) slot = (slot + 1) & (keys.size() - 1);
-      keys[slot] = stamp.pattern_keys[i];
-      at[slot] = stamp.pattern_at[i];
-    }
-    stamp.pattern_keys.swap(keys);
-    stamp.pattern_at.swap(at);
-  }
-  const size_t mask = stamp.pattern_keys.size() - 1;
-  size_t slot = size_t((pattern * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-  while (stamp.pattern_keys[slot]) slot = (slot + 1) & mask;
-  stamp.pattern_keys[slot] = pattern | kPatternTaken;
-  stamp.pattern_at[slot] = uint32_t(stamp.device_ops.size());
-  ++stamp.patterns;
-  stamp.device_ops.push_back(uint32_t(g_played.size()));
-  stamp.device_ops.insert(stamp.device_ops.end(), g_played.begin(), g_played.end());
-  stamp.device_ops.push_back(left_out ? 1 : 0);
-}
-
 }  // namespace
 
 namespace regen_stamp_play {
@@ -1157,94 +894,28 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   // A stamp of more lines than the few pixels it covers could tell apart (a circle or a spline
   // of a pixel or two, blocks nested in blocks) makes the same line on the device many times over
   // wherever it is placed: only the last of each goes out, as it covers every pixel the others
-  // do. (What the device is handed is then the same pixels, with fewer lines.)
+  // do. (What the device is handed is then the same pixels, with fewer lines.) Not where the
+  // lines go to the lists' recorder: its units are finer than the device's pixels, and a line
+  // left out there changes how the device joins the lines about it where they meet on a pixel
+  // (one going straight on from the line before it is drawn otherwise than alone), which a choice
+  // in those units cannot see and a choice by this view's pixels would leave the lists unable to
+  // serve a closer view. The recorder is handed every line, as on the exact road.
   TkDisplayCallbacks* cb = tk_display_callbacks;
-  int32_t corner[2][2] = {{stamp.box[0] + dx, stamp.box[1] + dy}, {stamp.box[2] + dx, stamp.box[3] + dy}};
-  // The units the placement's lines can reach, and where the device's pixel edges fall among
-  // them when the lines go to the lists' recorder (found without mapping each unit): the pixels
-  // its box spans, and for a crowded placement the choice of its lines.
-  DeviceRuns runs;
-  runs.from[0] = stamp.box[0] + dx - 2;
-  runs.from[1] = stamp.box[1] + dy - 2;
-  runs.count[0] = stamp.box[2] - stamp.box[0] + 5;
-  runs.count[1] = stamp.box[3] - stamp.box[1] + 5;
-  const bool fits = runs.count[0] <= kDeviceRun && runs.count[1] <= kDeviceRun;
-  DeviceEdges edges;
-  bool told = !regen_stamp_capture && !gather && stamp.live_ops > 8 && fits;
-  for (int axis = 0; axis < 2 && told; ++axis)
-    told = (edges.count[axis] = vec_device_edges(cb, axis, runs.from[axis], runs.count[axis], edges.at[axis],
-                                                 kPatternEdges, &edges.way[axis])) >= 0;
-  bool mapped = told, corners_mapped = false;
-  int64_t across[2];
-  if (told) {
-    // The box spans a pixel more for each edge inside it.
-    for (int axis = 0; axis < 2; ++axis) {
-      across[axis] = 0;
-      for (int k = 0; k < edges.count[axis]; ++k)
-        across[axis] += edges.at[axis][k] > corner[0][axis] && edges.at[axis][k] <= corner[1][axis];
-    }
-  } else {
-    mapped = corners_mapped = vec_device_point(cb, corner[0][0], corner[0][1], corner[0]) &&
-                              vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
-    across[0] = std::abs(corner[1][0] - corner[0][0]);
-    across[1] = std::abs(corner[1][1] - corner[0][1]);
-  }
+  const int64_t across[2] = {int64_t(stamp.box[2]) - stamp.box[0], int64_t(stamp.box[3]) - stamp.box[1]};
   const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
-  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span;
+  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span &&
+                            !vec_records_lines(cb);
   uint64_t work = stamp.live_ops;
-  // The ops a crowded placement plays, in order: g_played, or a choice kept in the stamp.
+  // The ops a crowded placement plays, in order.
   const uint32_t* played = nullptr;
   size_t plays = stamp.ops.size();
   if (crowded_here) {
-    // The lines that share the stamp's units at this phase (which share their pixels at every
-    // view), chosen once a phase; or, when the lines go to the lists' recorder, those whose
-    // pixels a later line of the same look covers at this view, chosen once for each way the
-    // device's pixel edges fall among the stamp's lines (see device_pattern).
-    if (!mapped) choose_for_phase(stamp, x, y);
+    // The lines that share the stamp's units at this phase, chosen once a phase.
+    choose_for_phase(stamp, x, y);
     played = g_played.data();
     plays = g_played.size();
-    uint64_t skipped = mapped ? 0 : stamp.live_ops - g_played.size();
-    if (mapped) {
-      auto map_runs = [&] {
-        runs.on = fits && vec_device_run(cb, 0, runs.from[0], runs.count[0], runs.at[0]) &&
-                  vec_device_run(cb, 1, runs.from[1], runs.count[1], runs.at[1]);
-      };
-      if (!told && fits) {
-        map_runs();
-        told = runs.on && edges_of_runs(runs, &edges);
-      }
-      uint64_t pattern = 0;
-      const bool patterned = fits && told && device_pattern(stamp, x, y, runs.from, runs.count, edges, &pattern);
-      const uint32_t at = patterned ? kept_choice(stamp, pattern) : UINT32_MAX;
-      if (at != UINT32_MAX) {
-        // Kept as the number of ops, the ops, and 1 when the device's pixels left a line out.
-        plays = stamp.device_ops[at];
-        played = &stamp.device_ops[at + 1];
-        skipped = stamp.live_ops - plays;
-        if (played[plays]) {
-          const uint64_t recording = vec_recording_serial();
-          if (stamp.summary_noted != recording || !recording) vec_note_summary(1.0, 1.0);
-          stamp.summary_noted = recording;
-        }
-      } else {
-        if (!runs.on) map_runs();
-        if (!corners_mapped) {
-          vec_device_point(cb, corner[0][0], corner[0][1], corner[0]);
-          vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
-        }
-        const bool keep = patterned && runs.on;
-        const uint64_t device_skipped = choose_on_device(stamp, x, y, dx, dy, corner, runs, keep);
-        skipped += device_skipped;
-        // Lines that share their pixels here need not share them at a closer view: the lists
-        // recorded so serve no view magnified past this one (a zoom in draws the view anew).
-        if (device_skipped) vec_note_summary(1.0, 1.0);
-        if (keep) keep_choice(stamp, pattern, device_skipped != 0);
-        played = g_played.data();
-        plays = g_played.size();
-      }
-    }
     // Telling the lines apart is work too, though less than drawing them.
-    work = stamp.live_ops - skipped + stamp.live_ops / 16;
+    work = g_played.size() + stamp.live_ops / 16;
   }
   regen_count_work(drawing, work);
   if (!regen_continue) return true;

@@ -116,25 +116,7 @@ struct RegenStamp {
   mutable std::vector<double> phase_x, phase_y;
   mutable std::vector<int32_t> phase_at;
   mutable std::vector<uint32_t> phase_ops;
-  // Each line's look (its colour and lineweight as one small number), for the device's choice.
-  mutable std::vector<uint16_t> looks;
-  mutable uint16_t look_count = 0;
   mutable bool phases_known = false;
-  // The ends of its lines across and up, sorted, each once (see device_pattern in the source);
-  // none when it holds lines in whole units.
-  mutable std::vector<double> sorted_ends[2];
-  mutable bool ends_sorted = false, whole_lines = false;
-  // The device's choice for the lines handed to the lists' recorder, those that share the
-  // device's pixels left out too: by the pattern in which the device's pixel edges fall among
-  // the line ends (an open table of keys and where each choice stands in device_ops: the number
-  // of ops, the ops, then 1 when the device's pixels left a line out).
-  mutable std::vector<uint64_t> pattern_keys;
-  mutable std::vector<uint32_t> pattern_at;
-  mutable size_t patterns = 0;
-  mutable std::vector<uint32_t> device_ops;
-  // The recording a kept choice that left lines out last noted its summary in (see
-  // vec_recording_serial).
-  mutable uint64_t summary_noted = 0;
   // Its lines went to the lists' recorder as it was taken: units the device maps several to a
   // pixel.
   bool lists = false;

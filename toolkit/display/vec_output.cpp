@@ -583,9 +583,6 @@ struct MapTables {
 
 MapTables g_tables;
 
-// Recordings begun since the toolkit started, of any output.
-uint64_t g_recordings = 0;
-
 // Lines a pass that draws has handed to the device in batches since it began: past this many,
 // the pass maps their points through tables, as a large replay does.
 constexpr uint64_t kTableLines = 65536;
@@ -1712,8 +1709,6 @@ void vec_install_direct_output(TkDrawing*) {
   g_active = nullptr;
 }
 
-uint64_t vec_recording_serial() { return g_active ? g_active->recording_serial : 0; }
-
 void vec_begin_recording(TkDrawing* drawing) {
   TkVecOutput* o = vec_output_of(drawing);
   TkDisplayCallbacks* cb = tk_display_callbacks;
@@ -1731,7 +1726,6 @@ void vec_begin_recording(TkDrawing* drawing) {
   o->failed = 0;
   o->overran = 0;
   o->summary_scale = 1e300;
-  o->recording_serial = ++g_recordings;
   // Only a pass that finds the extents (they are not known yet) sees where they lead.
   const TkDisplayState* host = tk_regen.host ? tk_regen.host : drawing->display;
   o->watching = uint8_t(o->extents_pass && host && !host->extents_drawn);

@@ -80,8 +80,6 @@ struct TkVecOutput {
   // device stays so only up to this many device units per world unit: a view that magnifies
   // more is drawn again. (The largest value when nothing was so drawn.)
   double summary_scale;
-  // Which recording this is (see vec_recording_serial).
-  uint64_t recording_serial;
   // A paint that draws again only part of the device (what a scroll uncovered): segments and
   // chunks of the lists wholly outside this rectangle (xmin, ymin, xmax, ymax) are not handed to
   // the application, which keeps its pixels there. Clipping stays against the whole device, so
@@ -191,9 +189,6 @@ void vec_record_lines(const int32_t* points, int32_t count, TkUserData user);
 bool vec_device_point(const TkDisplayCallbacks* cb, int32_t x, int32_t y, int32_t out[2]);
 // What vec_device_point makes of each of count recorded units from `from` on along one axis (0
 // across, 1 up), into out: as many points mapped at the cost of a few.
-// A number for the recording under way (0 when none), another for each recording of any output:
-// what a recording was told once (a summary noted) need not be told again while it stays.
-uint64_t vec_recording_serial();
 bool vec_device_run(const TkDisplayCallbacks* cb, int axis, int32_t from, int32_t count, int32_t* out);
 // The units of such a run whose pixel is the next one on from the pixel of the unit before, into
 // edges, and the way the pixels run (1 or -1): how many, or -1 where there are more than `most`

@@ -111,6 +111,9 @@ struct RoadSize {
   // drawn anew at that zoom, the exact road's own zoom among them, colour by colour
   // (ExpectInkLikeAnew): a zoom draws the drawing in its order, as a pass does.
   bool held_anew = false;
+  // With zoom: the fast roads' lists serve the zoom wherever the exact road's do, as a zoom step
+  // of the program replays them.
+  bool served = false;
 };
 
 // The drawing written to the file and drawn on both roads at each size, the fast road's pictures
@@ -165,6 +168,10 @@ void CheckRoads(const std::string& path, const std::string& text, const RoadSize
         anew.zoom_anew = true;
         ASSERT_EQ(TakeSnapshot(path.c_str(), anew, &exact_anew), kSnapshotDrawn) << exact_anew.note;
       }
+      if (size.served && size.zoom > 1 && road > 0) {
+        EXPECT_TRUE(exact.zoom_served) << "the exact road's lists";
+        EXPECT_EQ(fast.zoom_served, exact.zoom_served) << "the fast roads' lists";
+      }
       const SnapshotPicture& held = to_anew ? exact_anew : exact;
       SCOPED_TRACE(to_anew ? "drawn anew" : "as drawn");
       ASSERT_EQ(fast.width, held.width);
@@ -198,6 +205,17 @@ const RoadSize kCorpusSizes[] = {{"view 1280 x 1024", 1280, 1024, false, false, 
                                  {"window 1280 x 1024 after F5 twice", 1280, 1024, false, true, 1, 2},
                                  {"printed on 9900 x 7000", 9900, 7000, true, false, 1, 0}};
 
+// Crowded symbols: the same, each zoom served by the fast roads' lists where the exact road's serve it.
+const RoadSize kCrowdedSizes[] = {
+    {"view 1280 x 1024", 1280, 1024, false, false, 1, 0},
+    {"zoomed three times", 3840, 3072, false, false, 1, 0},
+    {"zoomed in twice from the lists of the view", 1280, 1024, false, false, 2, 0, false, true},
+    {"zoomed in three times from the lists of the view", 1280, 1024, false, false, 3, 0, false, true},
+    {"zoomed in eight times from the lists of the view", 1280, 1024, false, false, 8, 0, false, true},
+    {"window 3840 x 3072", 3840, 3072, false, true, 1, 0},
+    {"window 1280 x 1024 after F5 twice", 1280, 1024, false, true, 1, 2},
+    {"printed on 9900 x 7000", 9900, 7000, true, false, 1, 0}};
+
 class FastRoadsProgramTest : public ::testing::TestWithParam<CorpusCase> {
  protected:
   void TearDown() override { tk_set_exact_road(false); }
@@ -217,6 +235,15 @@ TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
   const std::string folder = TempFolder();
   CheckRoads(folder + (c.hpgl ? "\\drawing.plt" : "\\drawing.dxf"), c.make(folder), kCorpusSizes,
              sizeof kCorpusSizes / sizeof kCorpusSizes[0]);
+  RemoveFolder(folder);
+}
+
+class CrowdedSymbolsProgramTest : public FastRoadsProgramTest {};
+
+TEST_P(CrowdedSymbolsProgramTest, DrawAndZoomAsTheExactRoad) {
+  const CorpusCase& c = GetParam();
+  const std::string folder = TempFolder();
+  CheckRoads(folder + "\\drawing.dxf", c.make(folder), kCrowdedSizes, sizeof kCrowdedSizes / sizeof kCrowdedSizes[0]);
   RemoveFolder(folder);
 }
 
@@ -252,9 +279,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorp
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
-// Symbols of hundreds of strokes crowded under a pixel, in arrays mirrored, and turned and scaled
-// unevenly.
-INSTANTIATE_TEST_SUITE_P(Fittings, FastRoadsProgramTest, ::testing::ValuesIn(kDenseSymbolsCorpus),
+// Symbols of hundreds of strokes crowded under a pixel or two, in arrays mirrored, and turned and
+// scaled unevenly, and one by one among the lines of a plan.
+INSTANTIATE_TEST_SUITE_P(Fittings, CrowdedSymbolsProgramTest, ::testing::ValuesIn(kDenseSymbolsCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });

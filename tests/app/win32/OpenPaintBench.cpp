@@ -7,7 +7,9 @@
 // five rounds of steps inside what that recorded: a zoom to the middle quarter, a pan by the
 // scroll bar's arrow and by its page, and the zoom back to the half.
 // The display lists' size is given per recorded segment (line segments and fill edges).
-//   open_paint_bench [FILE...]   (no FILE: the drawings above; shared drawings via VV_TESTDATA)
+//   open_paint_bench [--exact] [FILE...]   (no FILE: the drawings above; shared drawings via
+//   VV_TESTDATA; --exact: with every approximation of display generation off, to hold the
+//   program's own road against)
 #include <windows.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "VLRDoc.h"
 #include "VLRView.h"
 #include "resource.h"
+#include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
 #include "vector/Dwg.h"
@@ -176,8 +179,13 @@ void Measure(CVLRApp* app, const std::string& path) {
 int main(int argc, char** argv) {
   CBenchApp* app = vvtest::StartBenchApp();
   if (!app) return 1;
-  if (argc > 1) {
-    for (int i = 1; i < argc; ++i) Measure(app, argv[i]);
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "--exact") {
+    tk_set_exact_road(true);
+    first = 2;
+  }
+  if (argc > first) {
+    for (int i = first; i < argc; ++i) Measure(app, argv[i]);
   } else {
     std::string largest = LargestTestDrawing();
     if (largest.empty())

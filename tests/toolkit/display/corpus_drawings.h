@@ -1619,9 +1619,7 @@ std::string bays(const std::string&) {
 // 9,900 x 7,000, far under a pixel at the view), placed with x scale sx, y scale sy (a negative
 // one mirrors) and turned by `degrees`: far more strokes than the pixels they cover tell apart,
 // each colour where the exact road draws it.
-inline std::string dense_fittings(double sx, double sy, double degrees) {
-  DxfDrawing d;
-  d.extents = {0, 0, 10000, 7000};
+inline Dxf dense_fitting() {
   Dxf fitting;
   Lcg random(11);
   static const int colours[3] = {5, 3, 6};
@@ -1630,7 +1628,13 @@ inline std::string dense_fittings(double sx, double sy, double degrees) {
     line(fitting, "0", x, y, x + random.in(-0.1, 0.1), y + random.in(-0.1, 0.1), colours[i % 3]);
   }
   solid_square(fitting, "0", 0.6, 0.6, 0.3, 1);
-  d.blocks.push_back({"FITTING", fitting});
+  return fitting;
+}
+
+inline std::string dense_fittings(double sx, double sy, double degrees) {
+  DxfDrawing d;
+  d.extents = {0, 0, 10000, 7000};
+  d.blocks.push_back({"FITTING", dense_fitting()});
   placed(d.entities, "0", "FITTING", 2000, 1500, sx, sy, degrees, 256, 50, 50, 3.37, 3.37);
   frame(d.entities, "0", {0, 0, 10000, 7000});
   return d.text();
@@ -1641,11 +1645,29 @@ std::string fittings(const std::string&) {
   return dense_fittings(kSxTenths / 10.0, kSyTenths / 10.0, kDegrees);
 }
 
+// A pipe plan: a grid of runs in grey on a sheet of 10,000 x 7,000, a fitting of 300 strokes
+// (dense_fitting) inserted one by one where the runs cross, a pixel or two at the view, and a red
+// run drawn over the last row of them. One crowded symbol among the lines of a plan: zoomed in, the
+// plan's lists serve the view as they do on the exact road.
+inline std::string fittings_on_pipes(const std::string&) {
+  DxfDrawing d;
+  d.extents = {0, 0, 10000, 7000};
+  d.blocks.push_back({"FITTING", dense_fitting()});
+  for (int i = 0; i <= 20; ++i) line(d.entities, "0", 500.0 * i, 0, 500.0 * i, 7000, 8);
+  for (int j = 0; j <= 14; ++j) line(d.entities, "0", 0, 500.0 * j, 10000, 500.0 * j, 8);
+  for (int i = 0; i <= 20; ++i)
+    for (int j = 0; j <= 14; ++j) placed(d.entities, "0", "FITTING", 500.0 * i - 6, 500.0 * j - 6, 8, 8, 0);
+  line(d.entities, "0", 0, 6995, 10000, 7005, 1);
+  return d.text();
+}
+
 // Crowded symbols placed mirrored, and turned and scaled unevenly: printed, each stroke keeps its
-// colour where the exact road puts it.
+// colour where the exact road puts it; and one among the lines of a plan. Every zoom the exact
+// road's lists serve, the fast roads' lists serve too.
 const CorpusCase kDenseSymbolsCorpus[] = {
     {"fittings_mirrored", fittings<-10, 10, 0>, false, 5, 0},
     {"fittings_turned_uneven", fittings<10, 6, 30>, false, 5, 0},
+    {"fittings_on_pipes", fittings_on_pipes, false, 5, 0},
 };
 
 // Arrays of arrays from the outer array's 64 cells, where a pass finding the extents stops

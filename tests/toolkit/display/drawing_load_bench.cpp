@@ -9,7 +9,9 @@
 // Besides, needing no named drawing: a site plan of 20,000 trees each at a rotation of its own
 // (the corpus's class), opened, shown and redrawn as the program does it, on the fast roads and
 // on the exact road, which the fast roads must cost no more than
-// (scripts/count-instructions.sh ANY BM_TreesTurnedFast, then BM_TreesTurnedExact).
+// (scripts/count-instructions.sh ANY BM_TreesTurnedFast, then BM_TreesTurnedExact); the same
+// followed by zoom steps, and a plan of pipes with a crowded symbol at each crossing zoomed so
+// (BM_TreesTurnedZooms..., BM_FittingsOnPipesZooms...).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "tests/toolkit/display/bench_start.h"
@@ -165,30 +168,33 @@ void BM_OpenRecord(benchmark::State& state) {
   }
 }
 
-// The corpus's class written once to a file of its own, removed at the end of the process; ""
-// when it could not be written.
+// The corpus's class (an ordinary drawing whole, or a class of crowded symbols) written once to a
+// file of its own, removed at the end of the process; "" when it could not be written.
 std::string written_corpus_drawing(const char* name) {
-  static std::string path;
-  if (!path.empty()) return path;
-  for (const OrdinaryCase& c : kOrdinaryCorpus) {
-    if (std::string(c.name) != name) continue;
-    char dir[] = "/tmp/vv-bench-XXXXXX";
-    if (!mkdtemp(dir)) return "";
-    const std::string text = c.make(dir, 1.0);
-    const std::string file = std::string(dir) + "/drawing.dxf";
-    FILE* f = std::fopen(file.c_str(), "w");
-    if (!f) return "";
-    const bool written = std::fputs(text.c_str(), f) >= 0;
-    if (std::fclose(f) != 0 || !written) return "";
-    path = file;
-    static struct Remove {
-      ~Remove() {
-        std::remove(path.c_str());
-        rmdir(path.substr(0, path.rfind('/')).c_str());
+  static std::map<std::string, std::string> paths;
+  static struct Remove {
+    ~Remove() {
+      for (const auto& p : paths) {
+        std::remove(p.second.c_str());
+        rmdir(p.second.substr(0, p.second.rfind('/')).c_str());
       }
-    } remove_at_exit;
-  }
-  return path;
+    }
+  } remove_at_exit;
+  auto at = paths.find(name);
+  if (at != paths.end()) return at->second;
+  std::string text;
+  char dir[] = "/tmp/vv-bench-XXXXXX";
+  for (const OrdinaryCase& c : kOrdinaryCorpus)
+    if (std::string(c.name) == name && mkdtemp(dir)) text = c.make(dir, 1.0);
+  for (const CorpusCase& c : kDenseSymbolsCorpus)
+    if (std::string(c.name) == name && mkdtemp(dir)) text = c.make(dir);
+  if (text.empty()) return "";
+  const std::string file = std::string(dir) + "/drawing.dxf";
+  FILE* f = std::fopen(file.c_str(), "w");
+  if (!f) return "";
+  const bool written = std::fputs(text.c_str(), f) >= 0;
+  if (std::fclose(f) != 0 || !written) return "";
+  return paths[name] = file;
 }
 
 // The view at the window, on a device of width x height.
@@ -208,10 +214,13 @@ bool show_window(TkDrawing* d, const DwgWindow& w, int32_t width, int32_t height
 // its 10,000-unit display square, what is under a pixel of the window taken as such, again over
 // what it found when the start window was a guess; the first paint of the window of what it
 // found, with the program's margin; and a redraw of that window drawn anew from the drawing (as
-// after a change of layers, or the redraw the status bar offers).
-void open_and_show(benchmark::State& state, bool exact) {
+// after a change of layers, or the redraw the status bar offers). With zooms, then the program's
+// zoom steps in 2, 3 and 8 times about the middle and back out after each, from the lists the
+// redraw recorded where they serve the view (the zoom's work is the row's less that of the row
+// without them).
+void open_and_show(benchmark::State& state, const char* name, bool exact, bool zooms = false) {
   if (!start_once()) state.SkipWithError("the toolkit did not start");
-  const std::string path = written_corpus_drawing("trees_turned");
+  const std::string path = written_corpus_drawing(name);
   if (path.empty()) state.SkipWithError("the drawing could not be written");
   if (!start_once() || path.empty()) return;
   constexpr int32_t kSquare = 10000, kWidth = 1280, kHeight = 1024;
@@ -266,6 +275,19 @@ void open_and_show(benchmark::State& state, bool exact) {
       tk_display_invalidate(d);
       vec_set_dots_unseen(d, 1);
       done = done && show_window(d, window, kWidth, kHeight) && regen_drawing(d);
+      int served = 0;
+      for (double zoom : {2.0, 3.0, 8.0}) {
+        if (!zooms || !done) break;
+        DwgWindow in = window;
+        in.width = window.width / zoom;
+        in.height = window.height / zoom;
+        in.x = window.x + (window.width - in.width) / 2;
+        in.y = window.y + (window.height - in.height) / 2;
+        done = show_window(d, in, kWidth, kHeight);
+        served += d->display->lists_valid != 0;
+        done = done && regen_drawing(d) && show_window(d, window, kWidth, kHeight) && regen_drawing(d);
+      }
+      if (zooms) state.counters["zooms_served"] = served;
       vec_set_dots_unseen(d, 0);
     }
     if (!found || !done) state.SkipWithError("regeneration failed");
@@ -275,13 +297,22 @@ void open_and_show(benchmark::State& state, bool exact) {
   state.counters["segments"] = double(g_segments);
 }
 
-void BM_TreesTurnedFast(benchmark::State& state) { open_and_show(state, false); }
-void BM_TreesTurnedExact(benchmark::State& state) { open_and_show(state, true); }
+void BM_TreesTurnedFast(benchmark::State& state) { open_and_show(state, "trees_turned", false); }
+void BM_TreesTurnedExact(benchmark::State& state) { open_and_show(state, "trees_turned", true); }
+void BM_TreesTurnedZoomsFast(benchmark::State& state) { open_and_show(state, "trees_turned", false, true); }
+void BM_TreesTurnedZoomsExact(benchmark::State& state) { open_and_show(state, "trees_turned", true, true); }
+// A plan of pipes with one crowded symbol (a fitting of 300 strokes) at each crossing.
+void BM_FittingsOnPipesZoomsFast(benchmark::State& state) { open_and_show(state, "fittings_on_pipes", false, true); }
+void BM_FittingsOnPipesZoomsExact(benchmark::State& state) { open_and_show(state, "fittings_on_pipes", true, true); }
 
 }  // namespace
 
 BENCHMARK(BM_TreesTurnedFast)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TreesTurnedExact)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TreesTurnedZoomsFast)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TreesTurnedZoomsExact)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FittingsOnPipesZoomsFast)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FittingsOnPipesZoomsExact)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadRegen)->ArgName("at_extents")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);

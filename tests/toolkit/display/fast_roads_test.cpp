@@ -501,8 +501,9 @@ class RoadsFixture : public ::testing::Test {
   }
   // The drawing written to the folder and drawn on both roads, each picture held against the
   // other; shown and hidden: a colour whose ink the exact road's view must show, and one it must
-  // not (0: none).
-  void check_roads(const std::string& text, bool hpgl, int shown, int hidden);
+  // not (0: none). With zooms_served, every zoom the exact road's lists serve is served by the
+  // fast roads' lists as well (a zoom step then replays them rather than drawing the drawing anew).
+  void check_roads(const std::string& text, bool hpgl, int shown, int hidden, bool zooms_served = false);
   std::string folder;
 };
 
@@ -541,7 +542,7 @@ uint64_t ink_of(const Picture& p, int colour = 0) {
   return n;
 }
 
-void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, int hidden) {
+void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, int hidden, bool zooms_served) {
   const std::string path = folder + (hpgl ? "/drawing.plt" : "/drawing.dxf");
   {
     ASSERT_FALSE(text.empty());
@@ -564,6 +565,12 @@ void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, in
   }
   // A reference that is missing is asked for on both roads.
   EXPECT_EQ(fast.not_opened, exact.not_opened);
+  for (int k = 0; k < kZoomCount && zooms_served; ++k) {
+    SCOPED_TRACE("zoomed " + std::to_string(int(kZooms[k])) + "x");
+    EXPECT_TRUE(exact.view.served[k] && exact.view.served_after_redraw[k]) << "the exact road's lists";
+    EXPECT_EQ(fast.view.served[k], exact.view.served[k]) << "from the lists of the paint";
+    EXPECT_EQ(fast.view.served_after_redraw[k], exact.view.served_after_redraw[k]) << "from the lists of the redraw";
+  }
 
   struct Compared {
     std::string size;
@@ -644,9 +651,17 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsTest, ::testing::ValuesIn(kCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
-// Symbols of hundreds of strokes in three colours crowded under a pixel, in arrays mirrored, and
-// turned and scaled unevenly.
-INSTANTIATE_TEST_SUITE_P(Fittings, FastRoadsTest, ::testing::ValuesIn(kDenseSymbolsCorpus),
+// Symbols of hundreds of strokes in three colours crowded under a pixel or two, in arrays mirrored,
+// and turned and scaled unevenly, and inserted one by one among the lines of a plan: drawn as the
+// exact road draws them, and zoomed from their lists wherever the exact road's are.
+class CrowdedSymbolsTest : public RoadsFixture, public ::testing::WithParamInterface<CorpusCase> {};
+
+TEST_P(CrowdedSymbolsTest, DrawAndZoomAsTheExactRoad) {
+  const CorpusCase& c = GetParam();
+  check_roads(c.make(folder), c.hpgl, c.shown, c.hidden, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fittings, CrowdedSymbolsTest, ::testing::ValuesIn(kDenseSymbolsCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -412,6 +412,7 @@ void BM_RegenInserts(benchmark::State& s) { regen(s, kInserts); }
 void BM_RegenWholeDrawing(benchmark::State& s) { regen(s, kAll); }
 void BM_RegenSubPixelBolts(benchmark::State& s) { regen(s, kBolts); }
 void BM_RegenSubPixelBoltsRecorded(benchmark::State& s) { regen(s, kBoltsRecorded); }
+void BM_RegenSubPixelBoltsRecordedExact(benchmark::State& s) { regen(s, kBoltsRecorded, true); }
 void BM_RegenBoltArray(benchmark::State& s) { regen(s, kBoltArray); }
 void BM_RegenBoltArrayRecorded(benchmark::State& s) { regen(s, kBoltArrayRecorded); }
 void BM_RegenBoltArrayExact(benchmark::State& s) { regen(s, kBoltArray, true); }
@@ -428,6 +429,7 @@ BENCHMARK(BM_RegenInserts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegenWholeDrawing)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RegenSubPixelBolts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RegenSubPixelBoltsRecorded)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegenSubPixelBoltsRecordedExact)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RegenBoltArray)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RegenBoltArrayRecorded)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RegenBoltArrayExact)->Unit(benchmark::kMillisecond)->Iterations(3);
