@@ -302,8 +302,20 @@ struct DeviceFillCost {
   bool fits;  // false: the loops span more rows than any device has
 };
 
-DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vector<int32_t>& sizes,
-                                double unit) {
+// Edges (or crossings) the estimate goes over between two looks at the queue: it is no work
+// of the pass (what it finds is charged once it is known), yet over a plate of a hundred
+// thousand islands it is millions of edges.
+constexpr uint32_t kEdgesPerLook = 1u << 16;
+
+DeviceFillCost device_fill_cost(TkDrawing* drawing, const std::vector<int32_t>& ints,
+                                const std::vector<int32_t>& sizes, double unit) {
+  uint32_t since_look = 0;
+  auto look = [&](uint32_t edges) {
+    since_look += edges;
+    if (since_look < kEdgesPerLook) return;
+    since_look = 0;
+    if (tk_display_callbacks->poll) tk_display_callbacks->poll(drawing->user_data);
+  };
   DeviceFillCost c{0, ints.size() / 2, 0, true};
   if (ints.empty()) return c;
   auto row_of = [unit](int32_t y) { return int64_t(std::floor(double(y) * unit)); };
@@ -360,6 +372,7 @@ DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vec
       }
     }
     at += size_t(n);
+    look(uint32_t(n));
   }
   for (size_t r = 0; r < rows; ++r) start[r + 1] += start[r];
   // Where the edges cross the rows' middles, when there are few enough to keep (a few for each
@@ -383,6 +396,7 @@ DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vec
         for (int64_t r = r0; r < r1; ++r) xs[next[size_t(r)]++] = xa + (middle(r) - ya) * slope;
       }
       at += size_t(n);
+      look(uint32_t(n));
     }
   }
   int64_t across = 0;
@@ -391,6 +405,7 @@ DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vec
     across += change[r];
     c.scan += uint64_t(across) * uint64_t(across);
     const size_t begin = start[r], end = start[r + 1];
+    look(uint32_t(end - begin) + 1);
     if (spans && end - begin >= 2) {
       std::sort(xs.begin() + std::ptrdiff_t(begin), xs.begin() + std::ptrdiff_t(end));
       for (size_t k = begin; k + 1 < end; k += 2) painted += (xs[k + 1] - xs[k]) * unit + 1;
@@ -448,7 +463,7 @@ bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoop
     regen_count_work(drawing, uint64_t(n) + kept);
   }
   if (sizes.empty() || !regen_continue) return true;
-  const DeviceFillCost cost = device_fill_cost(ints, sizes, regen_device_pixels_per_unit());
+  const DeviceFillCost cost = device_fill_cost(drawing, ints, sizes, regen_device_pixels_per_unit());
   if (!cost.fits) return false;
   regen_count_work(drawing, ints.size() / 2 + uint64_t(cost.rows));
   if (tk_fast_roads.device_estimate && cost.scan > kMaxDeviceFillCost) return false;
