@@ -423,20 +423,64 @@ DeviceFillCost device_fill_cost(TkDrawing* drawing, const std::vector<int32_t>& 
 // False, with nothing sent, when the scan conversion would cost more than kMaxDeviceFillCost
 // (thousands of rings about one centre, thousands of strips side by side, a boundary crossing
 // itself everywhere).
-bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* window,
+// The loops of a set as send_loops_in_window reads them.
+struct SetLoops {
+  const TkLoopSet* set;
+  int32_t count() const { return loop_set_count(set); }
+  int32_t loop(int32_t k, const TkClipVertex** p) const {
+    *p = loop_set_points(set, k);
+    return loop_set_vertex_count(set, k);
+  }
+};
+
+// The loops of a region in entity coordinates, each taken to the device as it is read, into one
+// loop's room: a region of a hundred thousand islands is not held at the device a second time.
+struct RegionLoops {
+  const double (*points)[3];
+  const int32_t* sizes;
+  int32_t loops;
+  const double* m;
+  mutable const double (*next)[3];
+  mutable int32_t next_loop;
+  mutable std::vector<TkClipVertex> room;
+  int32_t count() const { return loops; }
+  int32_t loop(int32_t k, const TkClipVertex** p) const {
+    // Read in order: the loop's first point follows the last one read.
+    if (k != next_loop) {
+      next = points;
+      for (int32_t j = 0; j < k; ++j) next += sizes[j];
+    }
+    const int32_t n = sizes[k];
+    room.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i, ++next) {
+      double dev[2];
+      to_device(*next, m, dev);
+      room[size_t(i)] = TkClipVertex{dev[0], dev[1]};
+    }
+    next_loop = k + 1;
+    *p = room.data();
+    return n;
+  }
+};
+
+template <typename Loops>
+bool send_loops_in_window(TkDrawing* drawing, const Loops& set, const double w[4],
                           TkDisplayState* state) {
-  double w[4];
-  loop_set_box(window, 0, w);
   const double edges[4][3] = {{1, 0, -w[0]}, {0, 1, -w[1]}, {-1, 0, w[2]}, {0, -1, w[3]}};
   std::vector<double>& a = g_work_a;
   std::vector<double>& b = g_work_b;
   std::vector<int32_t> ints, sizes;
-  for (int32_t k = 0; k < loop_set_count(set) && regen_continue; ++k) {
-    const int32_t n = loop_set_vertex_count(set, k);
-    const TkClipVertex* p = loop_set_points(set, k);
+  for (int32_t k = 0; k < set.count() && regen_continue; ++k) {
+    const TkClipVertex* p = nullptr;
+    const int32_t n = set.loop(k, &p);
     if (n < 3) continue;
-    double box[4];
-    loop_set_box(set, k, box);
+    double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int32_t i = 0; i < n; ++i) {
+      box[0] = std::fmin(box[0], p[i].x);
+      box[1] = std::fmin(box[1], p[i].y);
+      box[2] = std::fmax(box[2], p[i].x);
+      box[3] = std::fmax(box[3], p[i].y);
+    }
     if (box[0] > w[2] || box[2] < w[0] || box[1] > w[3] || box[3] < w[1]) {
       regen_count_work(drawing, 1);
       continue;
@@ -717,6 +761,26 @@ void emit_fill_loops(TkDrawing* drawing, const TkLoopSet* set, TkDisplayState* s
   }
 }
 
+namespace {
+
+// The region's loops at viewport v's device, as a loop set.
+TkLoopSet* region_set(const double (*points)[3], const std::vector<int32_t>& sizes, const double* m) {
+  TkLoopSet* set = loop_set_alloc(int32_t(sizes.size()), sizes.data());
+  if (!set) return nullptr;
+  const double (*p)[3] = points;
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    TkClipVertex* out = set->contours[k].vertices;
+    for (int32_t i = 0; i < sizes[k]; ++i, ++p) {
+      double dev[2];
+      to_device(*p, m, dev);
+      out[i] = TkClipVertex{dev[0], dev[1]};
+    }
+  }
+  return set;
+}
+
+}  // namespace
+
 int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const int32_t* counts,
                           int32_t loop_count, TkConstViewMatrices matrices) {
   int64_t total = 0;
@@ -730,52 +794,55 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
   regen_viewport_range(&first, &end);
   for (int v = first; v < end; ++v) {
     if (!regen_viewport_served(v)) continue;
-    TkLoopSet* set = loop_set_alloc(loop_count, sizes.data());
-    if (!set) return tk_fail_alloc(TK_ERR_REGEN_FILL);
     bool finite = true;
     const double (*p)[3] = points;
     for (int32_t k = 0; k < loop_count; ++k) {
-      TkClipVertex* out = set->contours[k].vertices;
       for (int32_t i = 0; i < sizes[size_t(k)]; ++i, ++p) {
         double dev[2];
         to_device(*p, matrices[v], dev);
         finite = finite && std::isfinite(dev[0]) && std::isfinite(dev[1]);
-        out[i] = TkClipVertex{dev[0], dev[1]};
         if (v == 0 && r.host && !r.host->extents_drawn) regen_widen_extents(dev[0], dev[1]);
       }
       // A region of a hundred thousand loops takes its points to the device as work of the
       // pass, which looks at the queue as it goes.
       regen_count_work(drawing, 1 + uint64_t(sizes[size_t(k)]) / kFillPointsPerUnit);
     }
-    if (!regen_continue) {
-      loop_set_free(set);
-      return 1;
-    }
-    if (v == 0 && (r.measuring || vec_output_quiet())) {
-      loop_set_free(set);
-      continue;
-    }
+    if (!regen_continue) return 1;
+    if (v == 0 && (r.measuring || vec_output_quiet())) continue;
+    // A region at no real place is not drawn.
+    if (!finite) continue;
     // The region is what the clip stack leaves of the viewport, or its rectangle.
     const TkLoopSet* boundary = pushed_boundary(v);
-    TkLoopSet* rect = nullptr;
+    double window[4] = {0, 0, 0, 0};
     if (!boundary) {
       const double* rc = r.state->viewports[v].rect;
-      double x0 = std::fmin(rc[0], rc[2]), x1 = std::fmax(rc[0], rc[2]) - 0.5;
-      double y0 = std::fmin(rc[1], rc[3]), y1 = std::fmax(rc[1], rc[3]) - 0.5;
-      const double corners[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
-      boundary = rect = loop_set_from_points(corners, 4);
+      window[0] = std::fmin(rc[0], rc[2]);
+      window[1] = std::fmin(rc[1], rc[3]);
+      window[2] = std::fmax(rc[0], rc[2]) - 0.5;
+      window[3] = std::fmax(rc[1], rc[3]) - 0.5;
     }
-    int16_t ok = finite && boundary ? 1 : 0;
-    // A clip that reaches its bound leaves the region to be filled row by row.
-    TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
-    int32_t got = 0;
     // A device that fills loops by their parity takes the region whole: each loop cut to the
     // viewport's rectangle alone keeps which points inside it are covered, however the loops
     // cross or nest, so the cost is the edges and nothing is left out; unless its filling
-    // would cost more than the region's triangles or rows.
-    const bool sent = ok && rect && cb->fill_loops && send_loops_in_window(drawing, set, rect, v != 0 ? r.host : nullptr);
-    if (sent) {
-    } else if (ok && clip_surely_bounded(set, boundary)) {
+    // would cost more than the region's triangles or rows. The loops go to it from the
+    // region's own points, one at a time.
+    if (!boundary && cb->fill_loops) {
+      const RegionLoops loops{points, sizes.data(), loop_count, matrices[v], points, 0, {}};
+      if (send_loops_in_window(drawing, loops, window, v != 0 ? r.host : nullptr)) continue;
+    }
+    TkLoopSet* set = region_set(points, sizes, matrices[v]);
+    if (!set) return tk_fail_alloc(TK_ERR_REGEN_FILL);
+    TkLoopSet* rect = nullptr;
+    if (!boundary) {
+      const double corners[8] = {window[0], window[1], window[2], window[1],
+                                 window[2], window[3], window[0], window[3]};
+      boundary = rect = loop_set_from_points(corners, 4);
+    }
+    int16_t ok = boundary ? 1 : 0;
+    // A clip that reaches its bound leaves the region to be filled row by row.
+    TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
+    int32_t got = 0;
+    if (ok && clip_surely_bounded(set, boundary)) {
       regen_count_work(drawing, TK_REGEN_MAX_FILL_WORK + 1);
       got = LOOP_SET_BOUND_REACHED;
     } else if (ok && cb->fill_loops && !rect) {
@@ -807,7 +874,7 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
       fill_by_rows(drawing, set, boundary, v != 0 ? r.host : nullptr);
     loop_set_free(rect);
     loop_set_free(set);
-    if (!ok && finite) return tk_fail_alloc(TK_ERR_REGEN_FILL);
+    if (!ok) return tk_fail_alloc(TK_ERR_REGEN_FILL);
   }
   return 1;
 }
