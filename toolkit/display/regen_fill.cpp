@@ -433,31 +433,48 @@ struct SetLoops {
   }
 };
 
-// The loops of a region in entity coordinates, each taken to the device as it is read, into one
-// loop's room: a region of a hundred thousand islands is not held at the device a second time.
-struct RegionLoops {
+// A region's points in entity coordinates: every loop's points in turn, x, y and z each.
+struct FlatRegion {
   const double (*points)[3];
+  std::vector<size_t> first;  // each loop's first point
+  void point(int32_t k, int32_t i, double out[3]) const {
+    const double* p = points[first[size_t(k)] + size_t(i)];
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[2];
+  }
+};
+
+// A region whose loops each keep their own points, x and y each, all at the height z.
+struct PlanarRegion {
+  const double* const* loops;
+  double z;
+  void point(int32_t k, int32_t i, double out[3]) const {
+    out[0] = loops[k][2 * i];
+    out[1] = loops[k][2 * i + 1];
+    out[2] = z;
+  }
+};
+
+// The loops of a region, each taken to the device as it is read, into one loop's room: a region
+// of a hundred thousand islands is not held at the device a second time.
+template <typename Region>
+struct RegionLoops {
+  const Region& region;
   const int32_t* sizes;
   int32_t loops;
   const double* m;
-  mutable const double (*next)[3];
-  mutable int32_t next_loop;
   mutable std::vector<TkClipVertex> room;
   int32_t count() const { return loops; }
   int32_t loop(int32_t k, const TkClipVertex** p) const {
-    // Read in order: the loop's first point follows the last one read.
-    if (k != next_loop) {
-      next = points;
-      for (int32_t j = 0; j < k; ++j) next += sizes[j];
-    }
     const int32_t n = sizes[k];
     room.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i, ++next) {
-      double dev[2];
-      to_device(*next, m, dev);
+    for (int32_t i = 0; i < n; ++i) {
+      double e[3], dev[2];
+      region.point(k, i, e);
+      to_device(e, m, dev);
       room[size_t(i)] = TkClipVertex{dev[0], dev[1]};
     }
-    next_loop = k + 1;
     *p = room.data();
     return n;
   }
@@ -764,42 +781,41 @@ void emit_fill_loops(TkDrawing* drawing, const TkLoopSet* set, TkDisplayState* s
 namespace {
 
 // The region's loops at viewport v's device, as a loop set.
-TkLoopSet* region_set(const double (*points)[3], const std::vector<int32_t>& sizes, const double* m) {
+template <typename Region>
+TkLoopSet* region_set(const Region& region, const std::vector<int32_t>& sizes, const double* m) {
   TkLoopSet* set = loop_set_alloc(int32_t(sizes.size()), sizes.data());
   if (!set) return nullptr;
-  const double (*p)[3] = points;
   for (size_t k = 0; k < sizes.size(); ++k) {
     TkClipVertex* out = set->contours[k].vertices;
-    for (int32_t i = 0; i < sizes[k]; ++i, ++p) {
-      double dev[2];
-      to_device(*p, m, dev);
+    for (int32_t i = 0; i < sizes[k]; ++i) {
+      double e[3], dev[2];
+      region.point(int32_t(k), i, e);
+      to_device(e, m, dev);
       out[i] = TkClipVertex{dev[0], dev[1]};
     }
   }
   return set;
 }
 
-}  // namespace
-
-int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const int32_t* counts,
-                          int32_t loop_count, TkConstViewMatrices matrices) {
+template <typename Region>
+int16_t fill_region(TkDrawing* drawing, const Region& region, const std::vector<int32_t>& sizes,
+                    TkConstViewMatrices matrices) {
   int64_t total = 0;
-  for (int32_t i = 0; i < loop_count; ++i) total += counts[i] > 0 ? counts[i] : 0;
+  for (int32_t n : sizes) total += n;
   if (total == 0) return 1;
+  const int32_t loop_count = int32_t(sizes.size());
   TkRegenContext& r = tk_regen;
   TkDisplayCallbacks* cb = tk_display_callbacks;
-  std::vector<int32_t> sizes(counts, counts + loop_count);
-  for (int32_t& n : sizes) n = n > 0 ? n : 0;
   int first, end;
   regen_viewport_range(&first, &end);
   for (int v = first; v < end; ++v) {
     if (!regen_viewport_served(v)) continue;
     bool finite = true;
-    const double (*p)[3] = points;
     for (int32_t k = 0; k < loop_count; ++k) {
-      for (int32_t i = 0; i < sizes[size_t(k)]; ++i, ++p) {
-        double dev[2];
-        to_device(*p, matrices[v], dev);
+      for (int32_t i = 0; i < sizes[size_t(k)]; ++i) {
+        double e[3], dev[2];
+        region.point(k, i, e);
+        to_device(e, matrices[v], dev);
         finite = finite && std::isfinite(dev[0]) && std::isfinite(dev[1]);
         if (v == 0 && r.host && !r.host->extents_drawn) regen_widen_extents(dev[0], dev[1]);
       }
@@ -827,10 +843,10 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
     // would cost more than the region's triangles or rows. The loops go to it from the
     // region's own points, one at a time.
     if (!boundary && cb->fill_loops) {
-      const RegionLoops loops{points, sizes.data(), loop_count, matrices[v], points, 0, {}};
+      const RegionLoops<Region> loops{region, sizes.data(), loop_count, matrices[v], {}};
       if (send_loops_in_window(drawing, loops, window, v != 0 ? r.host : nullptr)) continue;
     }
-    TkLoopSet* set = region_set(points, sizes, matrices[v]);
+    TkLoopSet* set = region_set(region, sizes, matrices[v]);
     if (!set) return tk_fail_alloc(TK_ERR_REGEN_FILL);
     TkLoopSet* rect = nullptr;
     if (!boundary) {
@@ -877,6 +893,29 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
     if (!ok) return tk_fail_alloc(TK_ERR_REGEN_FILL);
   }
   return 1;
+}
+
+}  // namespace
+
+int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const int32_t* counts,
+                          int32_t loop_count, TkConstViewMatrices matrices) {
+  FlatRegion region{points, {}};
+  std::vector<int32_t> sizes(counts, counts + (loop_count > 0 ? loop_count : 0));
+  region.first.reserve(sizes.size());
+  size_t at = 0;
+  for (int32_t& n : sizes) {
+    n = n > 0 ? n : 0;
+    region.first.push_back(at);
+    at += size_t(n);
+  }
+  return fill_region(drawing, region, sizes, matrices);
+}
+
+int16_t regen_fill_planar_region(TkDrawing* drawing, const double* const* loops, const int32_t* counts,
+                                 int32_t loop_count, double z, TkConstViewMatrices matrices) {
+  std::vector<int32_t> sizes(counts, counts + (loop_count > 0 ? loop_count : 0));
+  for (int32_t& n : sizes) n = n > 0 ? n : 0;
+  return fill_region(drawing, PlanarRegion{loops, z}, sizes, matrices);
 }
 
 bool fill_faces_viewer(int v) {

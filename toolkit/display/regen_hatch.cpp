@@ -784,11 +784,13 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
 }
 
 void solid_fill(const Out& o, const std::vector<Loop>& loops, const TkEntityHeader& h) {
-  std::vector<double> pts;
+  // The loops go to the fill from where they are kept, each by its own points.
+  static_assert(sizeof(Pt) == 2 * sizeof(double), "a loop's points are x and y in turn");
+  std::vector<const double*> starts;
   std::vector<int32_t> counts;
   for (const Loop& l : loops) {
     if (l.pts.size() < 3) continue;
-    for (const Pt& p : l.pts) pts.insert(pts.end(), {p.x, p.y, o.z});
+    starts.push_back(&l.pts[0].x);
     counts.push_back(int32_t(l.pts.size()));
     regen_count_work(o.drawing, 1 + l.pts.size() / kPointsPerUnit);
     if (!regen_continue) return;
@@ -798,14 +800,14 @@ void solid_fill(const Out& o, const std::vector<Loop>& loops, const TkEntityHead
   bool fill = false;
   for (int v = o.first; v < o.end && !fill; ++v) fill = regen_viewport_served(v) && fill_faces_viewer(v);
   if (!fill) {
-    size_t at = 0;
-    for (int32_t n : counts) {
-      for (int32_t i = 0; i < n; ++i) {
-        const double* a = &pts[3 * (at + size_t(i))];
-        const double* b = &pts[3 * (at + size_t((i + 1) % n))];
-        segment(o, a[0], a[1], b[0], b[1]);
+    for (const Loop& l : loops) {
+      const size_t n = l.pts.size();
+      if (n < 3) continue;
+      for (size_t i = 0; i < n; ++i) {
+        const Pt& a = l.pts[i];
+        const Pt& b = l.pts[(i + 1) % n];
+        segment(o, a.x, a.y, b.x, b.y);
       }
-      at += size_t(n);
     }
     return;
   }
@@ -821,8 +823,8 @@ void solid_fill(const Out& o, const std::vector<Loop>& loops, const TkEntityHead
     else
       std::memcpy(&ms[size_t(v) * 16], o.m[v], 16 * sizeof(double));
   }
-  regen_fill_region(o.drawing, reinterpret_cast<const double(*)[3]>(pts.data()), counts.data(),
-                    int32_t(counts.size()), reinterpret_cast<TkConstViewMatrices>(ms.data()));
+  regen_fill_planar_region(o.drawing, starts.data(), counts.data(), int32_t(counts.size()), o.z,
+                           reinterpret_cast<TkConstViewMatrices>(ms.data()));
 }
 
 }  // namespace
