@@ -417,22 +417,6 @@ DeviceFillCost device_fill_cost(TkDrawing* drawing, const std::vector<int32_t>& 
   return c;
 }
 
-// Sends `set`, each loop cut to the rectangle `window` (one loop of four corners), to the
-// fill-loops slot in one call, charged by what the device's filling costs: the edges it takes
-// in and hands over, its own rows, and its scan conversion and painting (device_fill_cost).
-// False, with nothing sent, when the scan conversion would cost more than kMaxDeviceFillCost
-// (thousands of rings about one centre, thousands of strips side by side, a boundary crossing
-// itself everywhere).
-// The loops of a set as send_loops_in_window reads them.
-struct SetLoops {
-  const TkLoopSet* set;
-  int32_t count() const { return loop_set_count(set); }
-  int32_t loop(int32_t k, const TkClipVertex** p) const {
-    *p = loop_set_points(set, k);
-    return loop_set_vertex_count(set, k);
-  }
-};
-
 // A region's points in entity coordinates: every loop's points in turn, x, y and z each.
 struct FlatRegion {
   const double (*points)[3];
@@ -480,6 +464,13 @@ struct RegionLoops {
   }
 };
 
+// Sends the loops (`set`, read loop by loop), each cut to the rectangle `w` (least x and y, most
+// x and y), to the fill-loops slot in one call, charged by what the device's filling costs: the
+// edges it takes in and hands over, its own rows, and its scan conversion and painting
+// (device_fill_cost).
+// False, with nothing sent, when the scan conversion would cost more than kMaxDeviceFillCost
+// (thousands of rings about one centre, thousands of strips side by side, a boundary crossing
+// itself everywhere).
 template <typename Loops>
 bool send_loops_in_window(TkDrawing* drawing, const Loops& set, const double w[4],
                           TkDisplayState* state) {
