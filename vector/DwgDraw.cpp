@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
 #include "vector/DwgDrawContext.h"
+#include "vector/DwgFillBands.h"
 #include "vector/DwgPostScript.h"
 #include "vector/PenTable.h"
 #include "vector/TrueTypeLocator.h"
@@ -849,6 +851,26 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
   }
 }
 
+namespace {
+
+// Points of a parity fill GDI is handed between two looks at the queue: some tens of
+// milliseconds of its work under the program's road.
+constexpr size_t kFillBandPoints = 131072;
+
+// How far beyond a loop's points the selected pen may paint, in device units; -1 when its
+// width cannot be read (the fill then goes whole).
+int SelectedPenReach(HDC dc) {
+  HGDIOBJ pen = ::GetCurrentObject(dc, OBJ_PEN);
+  LOGPEN log{};
+  if (pen && ::GetObject(pen, sizeof log, &log) == sizeof log) return int(log.lopnWidth.x) + 2;
+  EXTLOGPEN ext{};
+  if (pen && ::GetObject(pen, sizeof ext, &ext) >= int(offsetof(EXTLOGPEN, elpNumEntries)))
+    return int(ext.elpWidth) + 2;
+  return -1;
+}
+
+}  // namespace
+
 void DwgFillLoopsCallback(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
   DwgFlushLines();
@@ -856,22 +878,21 @@ void DwgFillLoopsCallback(const int32_t* points, const int32_t* counts, int32_t 
   // Each loop is cut to what GDI coordinates hold on its own: inside that square every point
   // keeps its parity, so the set fills as it would whole.
   static std::vector<int32_t> flipped, clipped;
-  static std::vector<POINT> device, ordered;
-  static std::vector<INT> sizes, ordered_sizes;
-  struct Placed {
-    size_t first;
-    INT count;
-    LONG top, left;
-  };
-  static std::vector<Placed> placed;
+  static std::vector<POINT> device;
+  static std::vector<INT> sizes;
   device.clear();
   sizes.clear();
-  placed.clear();
   const int32_t limit[4] = {-int32_t(kDeviceLimit), -int32_t(kDeviceLimit), int32_t(kDeviceLimit),
                             int32_t(kDeviceLimit)};
-  size_t at = 0;
+  size_t at = 0, sinceLook = 0;
   for (int32_t k = 0; k < loops; ++k) {
     const int32_t n = counts[k] > 0 ? counts[k] : 0;
+    // Taking a hundred thousand islands to GDI's coordinates is a step of its own.
+    sinceLook += size_t(n);
+    if (sinceLook >= kFillBandPoints) {
+      sinceLook = 0;
+      if (CDwg::LookDuringPicture()) return;
+    }
     flipped.clear();
     for (int32_t i = 0; i < n; ++i, ++at) {
       flipped.push_back(points[2 * at]);
@@ -880,29 +901,10 @@ void DwgFillLoopsCallback(const int32_t* points, const int32_t* counts, int32_t 
     }
     const int32_t kept = n >= 3 ? vec_clip_fill_polygon(n, flipped.data(), limit, &clipped) : 0;
     if (kept < 3) continue;
-    Placed p{device.size(), INT(kept), LONG_MAX, LONG_MAX};
-    for (int32_t i = 0; i < kept; ++i) {
-      device.push_back({clipped[2 * size_t(i)], clipped[2 * size_t(i) + 1]});
-      p.top = std::min(p.top, LONG(clipped[2 * size_t(i) + 1]));
-      p.left = std::min(p.left, LONG(clipped[2 * size_t(i)]));
-    }
-    placed.push_back(p);
+    for (int32_t i = 0; i < kept; ++i) device.push_back({clipped[2 * size_t(i)], clipped[2 * size_t(i) + 1]});
+    sizes.push_back(INT(kept));
   }
-  if (placed.empty()) return;
-  // GDI files each edge under the row it starts in by a walk from the first row down, and among
-  // that row's edges by a walk from the left: loops handed from the bottom up and from the
-  // right keep both walks short (a plate of thousands of holes would otherwise cost its edges
-  // times its rows).
-  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-    return a.top != b.top ? a.top > b.top : a.left > b.left;
-  });
-  ordered.clear();
-  for (const Placed& p : placed) {
-    ordered.insert(ordered.end(), device.begin() + std::ptrdiff_t(p.first),
-                   device.begin() + std::ptrdiff_t(p.first + size_t(p.count)));
-    sizes.push_back(p.count);
-  }
-  device.swap(ordered);
+  if (sizes.empty()) return;
   HGDIOBJ brush = c.fill == 1 && c.brushes && c.slots && c.brushes[c.slots->current]
                       ? c.brushes[c.slots->current]->m_hObject
                       : ::GetStockObject(NULL_BRUSH);
@@ -911,9 +913,12 @@ void DwgFillLoopsCallback(const int32_t* points, const int32_t* counts, int32_t 
   HGDIOBJ widePen = c.lineweight_width > 0 && c.pens && c.slots && c.pens[c.slots->current]
                         ? ::SelectObject(dc, c.pens[c.slots->current]->m_hObject)
                         : nullptr;
-  // Holes and crossings are the device's to fill, by parity, in one call.
+  // Holes and crossings are the device's to fill, by parity; many loops in bands of rows, with
+  // the pass's look at its queue between them.
   const int oldMode = ::SetPolyFillMode(dc, ALTERNATE);
-  ::PolyPolygon(dc, device.data(), sizes.data(), int(sizes.size()));
+  const int reach = SelectedPenReach(dc);
+  DwgPaintLoopsInBands(dc, device.data(), sizes.data(), int(sizes.size()), reach,
+                       reach < 0 ? SIZE_MAX : kFillBandPoints, &CDwg::LookDuringPicture);
   if (oldMode) ::SetPolyFillMode(dc, oldMode);
   if (widePen) ::SelectObject(dc, widePen);
   ::SelectObject(dc, old);

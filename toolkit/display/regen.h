@@ -405,6 +405,10 @@ void regen_fill_polygon(TkDrawing* drawing, const double (*points)[3], int32_t c
 // ran out.
 int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const int32_t* counts,
                           int32_t loop_count, TkConstViewMatrices matrices);
+// The same for loops that each keep their own points (x and y each, counts[i] of them) in the
+// plane at height z: the region is not copied into one array of points first.
+int16_t regen_fill_planar_region(TkDrawing* drawing, const double* const* loops, const int32_t* counts,
+                                 int32_t loop_count, double z, TkConstViewMatrices matrices);
 
 // Polylines (regen_pline.cpp).
 struct TkPlineVertex {

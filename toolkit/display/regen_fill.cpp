@@ -302,8 +302,20 @@ struct DeviceFillCost {
   bool fits;  // false: the loops span more rows than any device has
 };
 
-DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vector<int32_t>& sizes,
-                                double unit) {
+// Edges (or crossings) the estimate goes over between two looks at the queue: it is no work
+// of the pass (what it finds is charged once it is known), yet over a plate of a hundred
+// thousand islands it is millions of edges.
+constexpr uint32_t kEdgesPerLook = 1u << 16;
+
+DeviceFillCost device_fill_cost(TkDrawing* drawing, const std::vector<int32_t>& ints,
+                                const std::vector<int32_t>& sizes, double unit) {
+  uint32_t since_look = 0;
+  auto look = [&](uint32_t edges) {
+    since_look += edges;
+    if (since_look < kEdgesPerLook) return;
+    since_look = 0;
+    if (tk_display_callbacks->poll) tk_display_callbacks->poll(drawing->user_data);
+  };
   DeviceFillCost c{0, ints.size() / 2, 0, true};
   if (ints.empty()) return c;
   auto row_of = [unit](int32_t y) { return int64_t(std::floor(double(y) * unit)); };
@@ -360,6 +372,7 @@ DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vec
       }
     }
     at += size_t(n);
+    look(uint32_t(n));
   }
   for (size_t r = 0; r < rows; ++r) start[r + 1] += start[r];
   // Where the edges cross the rows' middles, when there are few enough to keep (a few for each
@@ -383,6 +396,7 @@ DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vec
         for (int64_t r = r0; r < r1; ++r) xs[next[size_t(r)]++] = xa + (middle(r) - ya) * slope;
       }
       at += size_t(n);
+      look(uint32_t(n));
     }
   }
   int64_t across = 0;
@@ -391,6 +405,7 @@ DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vec
     across += change[r];
     c.scan += uint64_t(across) * uint64_t(across);
     const size_t begin = start[r], end = start[r + 1];
+    look(uint32_t(end - begin) + 1);
     if (spans && end - begin >= 2) {
       std::sort(xs.begin() + std::ptrdiff_t(begin), xs.begin() + std::ptrdiff_t(end));
       for (size_t k = begin; k + 1 < end; k += 2) painted += (xs[k + 1] - xs[k]) * unit + 1;
@@ -402,26 +417,78 @@ DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vec
   return c;
 }
 
-// Sends `set`, each loop cut to the rectangle `window` (one loop of four corners), to the
-// fill-loops slot in one call, charged by what the device's filling costs: the edges it takes
-// in and hands over, its own rows, and its scan conversion and painting (device_fill_cost).
+// A region's points in entity coordinates: every loop's points in turn, x, y and z each.
+struct FlatRegion {
+  const double (*points)[3];
+  std::vector<size_t> first;  // each loop's first point
+  void point(int32_t k, int32_t i, double out[3]) const {
+    const double* p = points[first[size_t(k)] + size_t(i)];
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[2];
+  }
+};
+
+// A region whose loops each keep their own points, x and y each, all at the height z.
+struct PlanarRegion {
+  const double* const* loops;
+  double z;
+  void point(int32_t k, int32_t i, double out[3]) const {
+    out[0] = loops[k][2 * i];
+    out[1] = loops[k][2 * i + 1];
+    out[2] = z;
+  }
+};
+
+// The loops of a region, each taken to the device as it is read, into one loop's room: a region
+// of a hundred thousand islands is not held at the device a second time.
+template <typename Region>
+struct RegionLoops {
+  const Region& region;
+  const int32_t* sizes;
+  int32_t loops;
+  const double* m;
+  mutable std::vector<TkClipVertex> room;
+  int32_t count() const { return loops; }
+  int32_t loop(int32_t k, const TkClipVertex** p) const {
+    const int32_t n = sizes[k];
+    room.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+      double e[3], dev[2];
+      region.point(k, i, e);
+      to_device(e, m, dev);
+      room[size_t(i)] = TkClipVertex{dev[0], dev[1]};
+    }
+    *p = room.data();
+    return n;
+  }
+};
+
+// Sends the loops (`set`, read loop by loop), each cut to the rectangle `w` (least x and y, most
+// x and y), to the fill-loops slot in one call, charged by what the device's filling costs: the
+// edges it takes in and hands over, its own rows, and its scan conversion and painting
+// (device_fill_cost).
 // False, with nothing sent, when the scan conversion would cost more than kMaxDeviceFillCost
 // (thousands of rings about one centre, thousands of strips side by side, a boundary crossing
 // itself everywhere).
-bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* window,
+template <typename Loops>
+bool send_loops_in_window(TkDrawing* drawing, const Loops& set, const double w[4],
                           TkDisplayState* state) {
-  double w[4];
-  loop_set_box(window, 0, w);
   const double edges[4][3] = {{1, 0, -w[0]}, {0, 1, -w[1]}, {-1, 0, w[2]}, {0, -1, w[3]}};
   std::vector<double>& a = g_work_a;
   std::vector<double>& b = g_work_b;
   std::vector<int32_t> ints, sizes;
-  for (int32_t k = 0; k < loop_set_count(set) && regen_continue; ++k) {
-    const int32_t n = loop_set_vertex_count(set, k);
-    const TkClipVertex* p = loop_set_points(set, k);
+  for (int32_t k = 0; k < set.count() && regen_continue; ++k) {
+    const TkClipVertex* p = nullptr;
+    const int32_t n = set.loop(k, &p);
     if (n < 3) continue;
-    double box[4];
-    loop_set_box(set, k, box);
+    double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int32_t i = 0; i < n; ++i) {
+      box[0] = std::fmin(box[0], p[i].x);
+      box[1] = std::fmin(box[1], p[i].y);
+      box[2] = std::fmax(box[2], p[i].x);
+      box[3] = std::fmax(box[3], p[i].y);
+    }
     if (box[0] > w[2] || box[2] < w[0] || box[1] > w[3] || box[3] < w[1]) {
       regen_count_work(drawing, 1);
       continue;
@@ -448,7 +515,7 @@ bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoop
     regen_count_work(drawing, uint64_t(n) + kept);
   }
   if (sizes.empty() || !regen_continue) return true;
-  const DeviceFillCost cost = device_fill_cost(ints, sizes, regen_device_pixels_per_unit());
+  const DeviceFillCost cost = device_fill_cost(drawing, ints, sizes, regen_device_pixels_per_unit());
   if (!cost.fits) return false;
   regen_count_work(drawing, ints.size() / 2 + uint64_t(cost.rows));
   if (tk_fast_roads.device_estimate && cost.scan > kMaxDeviceFillCost) return false;
@@ -702,65 +769,87 @@ void emit_fill_loops(TkDrawing* drawing, const TkLoopSet* set, TkDisplayState* s
   }
 }
 
-int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const int32_t* counts,
-                          int32_t loop_count, TkConstViewMatrices matrices) {
+namespace {
+
+// The region's loops at viewport v's device, as a loop set.
+template <typename Region>
+TkLoopSet* region_set(const Region& region, const std::vector<int32_t>& sizes, const double* m) {
+  TkLoopSet* set = loop_set_alloc(int32_t(sizes.size()), sizes.data());
+  if (!set) return nullptr;
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    TkClipVertex* out = set->contours[k].vertices;
+    for (int32_t i = 0; i < sizes[k]; ++i) {
+      double e[3], dev[2];
+      region.point(int32_t(k), i, e);
+      to_device(e, m, dev);
+      out[i] = TkClipVertex{dev[0], dev[1]};
+    }
+  }
+  return set;
+}
+
+template <typename Region>
+int16_t fill_region(TkDrawing* drawing, const Region& region, const std::vector<int32_t>& sizes,
+                    TkConstViewMatrices matrices) {
   int64_t total = 0;
-  for (int32_t i = 0; i < loop_count; ++i) total += counts[i] > 0 ? counts[i] : 0;
+  for (int32_t n : sizes) total += n;
   if (total == 0) return 1;
+  const int32_t loop_count = int32_t(sizes.size());
   TkRegenContext& r = tk_regen;
   TkDisplayCallbacks* cb = tk_display_callbacks;
-  std::vector<int32_t> sizes(counts, counts + loop_count);
-  for (int32_t& n : sizes) n = n > 0 ? n : 0;
   int first, end;
   regen_viewport_range(&first, &end);
   for (int v = first; v < end; ++v) {
     if (!regen_viewport_served(v)) continue;
-    TkLoopSet* set = loop_set_alloc(loop_count, sizes.data());
-    if (!set) return tk_fail_alloc(TK_ERR_REGEN_FILL);
     bool finite = true;
-    const double (*p)[3] = points;
     for (int32_t k = 0; k < loop_count; ++k) {
-      TkClipVertex* out = set->contours[k].vertices;
-      for (int32_t i = 0; i < sizes[size_t(k)]; ++i, ++p) {
-        double dev[2];
-        to_device(*p, matrices[v], dev);
+      for (int32_t i = 0; i < sizes[size_t(k)]; ++i) {
+        double e[3], dev[2];
+        region.point(k, i, e);
+        to_device(e, matrices[v], dev);
         finite = finite && std::isfinite(dev[0]) && std::isfinite(dev[1]);
-        out[i] = TkClipVertex{dev[0], dev[1]};
         if (v == 0 && r.host && !r.host->extents_drawn) regen_widen_extents(dev[0], dev[1]);
       }
       // A region of a hundred thousand loops takes its points to the device as work of the
       // pass, which looks at the queue as it goes.
       regen_count_work(drawing, 1 + uint64_t(sizes[size_t(k)]) / kFillPointsPerUnit);
     }
-    if (!regen_continue) {
-      loop_set_free(set);
-      return 1;
-    }
-    if (v == 0 && (r.measuring || vec_output_quiet())) {
-      loop_set_free(set);
-      continue;
-    }
+    if (!regen_continue) return 1;
+    if (v == 0 && (r.measuring || vec_output_quiet())) continue;
+    // A region at no real place is not drawn.
+    if (!finite) continue;
     // The region is what the clip stack leaves of the viewport, or its rectangle.
     const TkLoopSet* boundary = pushed_boundary(v);
-    TkLoopSet* rect = nullptr;
+    double window[4] = {0, 0, 0, 0};
     if (!boundary) {
       const double* rc = r.state->viewports[v].rect;
-      double x0 = std::fmin(rc[0], rc[2]), x1 = std::fmax(rc[0], rc[2]) - 0.5;
-      double y0 = std::fmin(rc[1], rc[3]), y1 = std::fmax(rc[1], rc[3]) - 0.5;
-      const double corners[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
-      boundary = rect = loop_set_from_points(corners, 4);
+      window[0] = std::fmin(rc[0], rc[2]);
+      window[1] = std::fmin(rc[1], rc[3]);
+      window[2] = std::fmax(rc[0], rc[2]) - 0.5;
+      window[3] = std::fmax(rc[1], rc[3]) - 0.5;
     }
-    int16_t ok = finite && boundary ? 1 : 0;
-    // A clip that reaches its bound leaves the region to be filled row by row.
-    TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
-    int32_t got = 0;
     // A device that fills loops by their parity takes the region whole: each loop cut to the
     // viewport's rectangle alone keeps which points inside it are covered, however the loops
     // cross or nest, so the cost is the edges and nothing is left out; unless its filling
-    // would cost more than the region's triangles or rows.
-    const bool sent = ok && rect && cb->fill_loops && send_loops_in_window(drawing, set, rect, v != 0 ? r.host : nullptr);
-    if (sent) {
-    } else if (ok && clip_surely_bounded(set, boundary)) {
+    // would cost more than the region's triangles or rows. The loops go to it from the
+    // region's own points, one at a time.
+    if (!boundary && cb->fill_loops) {
+      const RegionLoops<Region> loops{region, sizes.data(), loop_count, matrices[v], {}};
+      if (send_loops_in_window(drawing, loops, window, v != 0 ? r.host : nullptr)) continue;
+    }
+    TkLoopSet* set = region_set(region, sizes, matrices[v]);
+    if (!set) return tk_fail_alloc(TK_ERR_REGEN_FILL);
+    TkLoopSet* rect = nullptr;
+    if (!boundary) {
+      const double corners[8] = {window[0], window[1], window[2], window[1],
+                                 window[2], window[3], window[0], window[3]};
+      boundary = rect = loop_set_from_points(corners, 4);
+    }
+    int16_t ok = boundary ? 1 : 0;
+    // A clip that reaches its bound leaves the region to be filled row by row.
+    TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
+    int32_t got = 0;
+    if (ok && clip_surely_bounded(set, boundary)) {
       regen_count_work(drawing, TK_REGEN_MAX_FILL_WORK + 1);
       got = LOOP_SET_BOUND_REACHED;
     } else if (ok && cb->fill_loops && !rect) {
@@ -792,9 +881,32 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
       fill_by_rows(drawing, set, boundary, v != 0 ? r.host : nullptr);
     loop_set_free(rect);
     loop_set_free(set);
-    if (!ok && finite) return tk_fail_alloc(TK_ERR_REGEN_FILL);
+    if (!ok) return tk_fail_alloc(TK_ERR_REGEN_FILL);
   }
   return 1;
+}
+
+}  // namespace
+
+int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const int32_t* counts,
+                          int32_t loop_count, TkConstViewMatrices matrices) {
+  FlatRegion region{points, {}};
+  std::vector<int32_t> sizes(counts, counts + (loop_count > 0 ? loop_count : 0));
+  region.first.reserve(sizes.size());
+  size_t at = 0;
+  for (int32_t& n : sizes) {
+    n = n > 0 ? n : 0;
+    region.first.push_back(at);
+    at += size_t(n);
+  }
+  return fill_region(drawing, region, sizes, matrices);
+}
+
+int16_t regen_fill_planar_region(TkDrawing* drawing, const double* const* loops, const int32_t* counts,
+                                 int32_t loop_count, double z, TkConstViewMatrices matrices) {
+  std::vector<int32_t> sizes(counts, counts + (loop_count > 0 ? loop_count : 0));
+  for (int32_t& n : sizes) n = n > 0 ? n : 0;
+  return fill_region(drawing, PlanarRegion{loops, z}, sizes, matrices);
 }
 
 bool fill_faces_viewer(int v) {

@@ -70,6 +70,29 @@ struct BlobIn {
   }
 };
 
+// A spline edge's fields after its type, read in one place for all that need them (the loop
+// drawn, the box it covers, the points it may become): its degree and whether it is rational,
+// then each knot and each control point (x, y and its weight, 1 where it is not rational) handed
+// on as it is read; `control` answers false to refuse the edge. False where the counts pass what
+// an edge may hold, the data end, or a control point is refused.
+template <typename Knot, typename Control>
+bool read_spline_edge(BlobIn& in, int32_t* degree, bool* rational, uint32_t* knots, Knot knot,
+                      Control control) {
+  *degree = in.get<int32_t>();
+  *rational = in.get<int16_t>() != 0;
+  in.get<int16_t>();  // periodic: the knots say it all
+  *knots = in.get<uint32_t>();
+  const uint32_t controls = in.get<uint32_t>();
+  if (!in.ok || *knots > 1000000 || controls > 1000000) return false;
+  for (uint32_t j = 0; j < *knots; ++j) knot(in.get<double>());
+  for (uint32_t j = 0; in.ok && j < controls; ++j) {
+    const double x = in.get<double>(), y = in.get<double>();
+    const double w = *rational ? in.get<double>() : 1.0;
+    if (in.ok && !control(x, y, w)) return false;
+  }
+  return in.ok;
+}
+
 void add_point(Loop& l, double x, double y) {
   if (!l.pts.empty() && l.pts.back().x == x && l.pts.back().y == y) return;
   if (l.pts.size() >= kMaxLoopPoints) {
@@ -206,20 +229,16 @@ bool read_edges(BlobIn& in, Loop& l, Reading& rd) {
         break;
       }
       case 4: {
-        int32_t degree = in.get<int32_t>();
-        bool rational = in.get<int16_t>() != 0;
-        in.get<int16_t>();  // periodic: the knots say it all
-        uint32_t knots = in.get<uint32_t>(), controls = in.get<uint32_t>();
-        if (!in.ok || knots > 1000000 || controls > 1000000) return false;
-        std::vector<double> U(knots), P;
-        for (double& u : U) u = in.get<double>();
-        P.reserve(size_t(controls) * 4);
-        for (uint32_t j = 0; in.ok && j < controls; ++j) {
-          double x = in.get<double>(), y = in.get<double>();
-          double w = rational ? in.get<double>() : 1.0;
-          P.insert(P.end(), {x, y, 0.0, w});
-        }
-        if (!in.ok) return false;
+        int32_t degree = 0;
+        bool rational = false;
+        uint32_t knots = 0;
+        std::vector<double> U, P;
+        if (!read_spline_edge(in, &degree, &rational, &knots, [&](double u) { U.push_back(u); },
+                              [&](double x, double y, double w) {
+                                P.insert(P.end(), {x, y, 0.0, w});
+                                return true;
+                              }))
+          return false;
         std::vector<double> out;
         const int32_t steps = spline_steps(rd, degree, P);
         regen_spline_points(degree, rational, U, P, steps, out);
@@ -765,11 +784,13 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
 }
 
 void solid_fill(const Out& o, const std::vector<Loop>& loops, const TkEntityHeader& h) {
-  std::vector<double> pts;
+  // The loops go to the fill from where they are kept, each by its own points.
+  static_assert(sizeof(Pt) == 2 * sizeof(double), "a loop's points are x and y in turn");
+  std::vector<const double*> starts;
   std::vector<int32_t> counts;
   for (const Loop& l : loops) {
     if (l.pts.size() < 3) continue;
-    for (const Pt& p : l.pts) pts.insert(pts.end(), {p.x, p.y, o.z});
+    starts.push_back(&l.pts[0].x);
     counts.push_back(int32_t(l.pts.size()));
     regen_count_work(o.drawing, 1 + l.pts.size() / kPointsPerUnit);
     if (!regen_continue) return;
@@ -779,14 +800,14 @@ void solid_fill(const Out& o, const std::vector<Loop>& loops, const TkEntityHead
   bool fill = false;
   for (int v = o.first; v < o.end && !fill; ++v) fill = regen_viewport_served(v) && fill_faces_viewer(v);
   if (!fill) {
-    size_t at = 0;
-    for (int32_t n : counts) {
-      for (int32_t i = 0; i < n; ++i) {
-        const double* a = &pts[3 * (at + size_t(i))];
-        const double* b = &pts[3 * (at + size_t((i + 1) % n))];
-        segment(o, a[0], a[1], b[0], b[1]);
+    for (const Loop& l : loops) {
+      const size_t n = l.pts.size();
+      if (n < 3) continue;
+      for (size_t i = 0; i < n; ++i) {
+        const Pt& a = l.pts[i];
+        const Pt& b = l.pts[(i + 1) % n];
+        segment(o, a.x, a.y, b.x, b.y);
       }
-      at += size_t(n);
     }
     return;
   }
@@ -802,8 +823,8 @@ void solid_fill(const Out& o, const std::vector<Loop>& loops, const TkEntityHead
     else
       std::memcpy(&ms[size_t(v) * 16], o.m[v], 16 * sizeof(double));
   }
-  regen_fill_region(o.drawing, reinterpret_cast<const double(*)[3]>(pts.data()), counts.data(),
-                    int32_t(counts.size()), reinterpret_cast<TkConstViewMatrices>(ms.data()));
+  regen_fill_planar_region(o.drawing, starts.data(), counts.data(), int32_t(counts.size()), o.z,
+                           reinterpret_cast<TkConstViewMatrices>(ms.data()));
 }
 
 }  // namespace
@@ -942,17 +963,19 @@ bool edges_box(BlobIn& in, double box[6], double z) {
         break;
       }
       case 4: {
-        in.get<int32_t>();
-        const bool rational = in.get<int16_t>() != 0;
-        in.get<int16_t>();
-        const uint32_t knots = in.get<uint32_t>(), controls = in.get<uint32_t>();
-        if (!in.ok || knots > 1000000 || controls > 1000000) return false;
-        for (uint32_t j = 0; in.ok && j < knots; ++j) in.get<double>();
-        for (uint32_t j = 0; in.ok && j < controls; ++j) {
-          const double x = in.real(), y = in.real();
-          if (rational && !(in.get<double>() > 0)) return false;
-          regen_box_add(box, x, y, z);
-        }
+        int32_t degree = 0;
+        bool rational = false;
+        uint32_t knots = 0;
+        // A control point at no real place, or of a weight that is not positive, leaves the
+        // path with no box.
+        if (!read_spline_edge(in, &degree, &rational, &knots, [](double) {},
+                              [&](double x, double y, double w) {
+                                if (!std::isfinite(x) || !std::isfinite(y) || (rational && !(w > 0)))
+                                  return false;
+                                regen_box_add(box, x, y, z);
+                                return true;
+                              }))
+          return false;
         break;
       }
       default:
@@ -1021,13 +1044,12 @@ int64_t edges_points(BlobIn& in, int32_t resolution) {
         break;
       }
       case 4: {
-        in.get<int32_t>();
-        const bool rational = in.get<int16_t>() != 0;
-        in.get<int16_t>();
-        const uint32_t knots = in.get<uint32_t>(), controls = in.get<uint32_t>();
-        if (!in.ok || knots > 1000000 || controls > 1000000) return -1;
-        for (uint64_t j = 0; in.ok && j < uint64_t(knots) + uint64_t(controls) * (rational ? 3 : 2); ++j)
-          in.get<double>();
+        int32_t degree = 0;
+        bool rational = false;
+        uint32_t knots = 0;
+        if (!read_spline_edge(in, &degree, &rational, &knots, [](double) {},
+                              [](double, double, double) { return true; }))
+          return -1;
         // At most the resolution's chords for each knot span, the view thinning them only.
         points += int64_t(knots) * (resolution < 1 ? 10 : resolution) + 1;
         break;

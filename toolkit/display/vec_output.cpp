@@ -751,6 +751,9 @@ void record_loop(TkVecNode& n, const int32_t* p, int32_t count) {
 std::vector<int32_t> g_mapped;
 std::vector<int32_t> g_clip_a, g_clip_b;
 
+// Points of a fill written or cut to the device for one record's worth of polling.
+constexpr uint64_t kFillPointsPerPoll = 64;
+
 void map_points(const TkVecOutput* o, const int32_t* p, int32_t count) {
   g_mapped.resize(size_t(count) * 2);
   for (int32_t i = 0; i < count; ++i) {
@@ -804,9 +807,18 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
   put_attributes(o, n);
   put_fill_bracket(n);
   int32_t total = 0;
+  // A region of a hundred thousand islands is millions of points to write: the pass's look at
+  // its queue goes on meanwhile (the region is written whole; a stop ends the pass after it).
+  const uint32_t interval = cb->poll_interval ? cb->poll_interval : 100;
+  uint64_t since_poll = 0;
   for (int32_t i = 0; i < loops; ++i) {
     record_loop(n, points + 2 * total, counts[i]);
     total += counts[i] > 0 ? counts[i] : 0;
+    since_poll += uint64_t(counts[i] > 0 ? counts[i] : 0);
+    if (since_poll >= uint64_t(interval) * kFillPointsPerPoll) {
+      since_poll = 0;
+      if (cb->poll) cb->poll(user);
+    }
   }
   put_fill_bracket(n);
   map_points(o, points, total);
@@ -1123,7 +1135,17 @@ void send_fill(Replay& r) {
     g_clip_b.clear();
     std::vector<int32_t> kept_counts;
     int32_t at = 0;
+    // A region of a hundred thousand islands is cut a loop at a time, with the replay's polls
+    // as its points add up; a stop leaves the rest of it out.
+    const uint32_t interval = cb->poll_interval ? cb->poll_interval : 100;
+    uint64_t since_poll = 0;
     for (int32_t n : r.counts) {
+      since_poll += uint64_t(n > 0 ? n : 0);
+      if (since_poll >= uint64_t(interval) * kFillPointsPerPoll) {
+        since_poll = 0;
+        if (cb->poll) cb->poll(r.user);
+        if (!regen_continue) break;
+      }
       const int32_t kept =
           vec_clip_fill_polygon(n, r.fill.data() + 2 * size_t(at), r.bounds, &g_clip_a);
       if (kept >= 3) {
@@ -1132,7 +1154,7 @@ void send_fill(Replay& r) {
       }
       at += n;
     }
-    if (!kept_counts.empty() && cb->app_fill_loops)
+    if (!kept_counts.empty() && cb->app_fill_loops && regen_continue)
       cb->app_fill_loops(g_clip_b.data(), kept_counts.data(), int32_t(kept_counts.size()), r.user);
   }
   r.fill.clear();
@@ -2039,9 +2061,25 @@ int32_t vec_clip_fill_polygon(int32_t n, const int32_t* points, const int32_t re
                               std::vector<int32_t>* out) {
   out->clear();
   if (n < 3) return 0;
-  std::vector<int64_t> a(points, points + 2 * n), b;
   // A clockwise outline is turned round first.
-  const int64_t cross = (a[2] - a[0]) * (a[5] - a[3]) - (a[3] - a[1]) * (a[4] - a[2]);
+  const int64_t cross = (int64_t(points[2]) - points[0]) * (int64_t(points[5]) - points[3]) -
+                        (int64_t(points[3]) - points[1]) * (int64_t(points[4]) - points[2]);
+  // An outline wholly inside is kept as it is, turned as the cut would turn it: the islands of
+  // a plate come here by the hundred thousand, each of which would cost the cut's work lists.
+  bool inside = true;
+  for (int32_t i = 0; i < n && inside; ++i)
+    inside = points[2 * i] >= rect[0] && points[2 * i] <= rect[2] && points[2 * i + 1] >= rect[1] &&
+             points[2 * i + 1] <= rect[3];
+  if (inside) {
+    out->assign(points, points + 2 * size_t(n));
+    if (cross < 0)
+      for (int32_t i = 0; i < n / 2; ++i) {
+        std::swap((*out)[2 * size_t(i)], (*out)[2 * size_t(n - 1 - i)]);
+        std::swap((*out)[2 * size_t(i) + 1], (*out)[2 * size_t(n - 1 - i) + 1]);
+      }
+    return n;
+  }
+  std::vector<int64_t> a(points, points + 2 * n), b;
   if (cross < 0)
     for (int32_t i = 0; i < n / 2; ++i) {
       std::swap(a[2 * i], a[2 * (n - 1 - i)]);

@@ -780,4 +780,56 @@ TEST_F(HatchToSetsTest, ASplineEdgeOfManyControlPointsIsAsFineAsTheView) {
   EXPECT_NEAR(area / 2 / 100, kPi * 1600, kPi * 1600 * 0.02);
 }
 
+// A spline edge is read for the box the hatch covers and for the points it may become, each
+// reading stepping over its knots, control points and weights to the path after it: a square
+// from 200 to 300 follows the spline, so that a misstep shows in the box. A control point at no
+// real place or of a weight that is not positive leaves the hatch with no box; so do counts past
+// what an edge may hold and data cut short. A million knots may become more points than a
+// boundary holds.
+TEST_F(HatchTest, SplineEdgesReadForTheBoxAndThePointCount) {
+  const double inf = INFINITY;
+  const struct {
+    const char* name;
+    bool rational;
+    std::vector<double> controls;  // x, y (and the weight where rational) of each
+    uint32_t knots, counted_controls;
+    bool cut;  // the data end inside the last control point
+    bool has_box, over_cap;
+  } cases[] = {
+      {"plain", false, {10, 10, 90, 20, 50, 95}, 5, 3, false, true, false},
+      {"rational", true, {10, 10, 1, 90, 20, 2, 50, 95, 1}, 5, 3, false, true, false},
+      {"weight 0", true, {10, 10, 1, 90, 20, 0, 50, 95, 1}, 5, 3, false, false, false},
+      {"control at infinity", false, {10, 10, inf, 20, 50, 95}, 5, 3, false, false, false},
+      {"too many controls", false, {10, 10, 90, 20, 50, 95}, 5, 1000001, false, false, false},
+      {"cut short", false, {10, 10, 90, 20, 50, 95}, 5, 3, true, false, false},
+      {"a million knots", false, {10, 10, 90, 20, 50, 95}, 1000000, 3, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    Paths p;
+    p.edges(1).put(int16_t(4)).put(int32_t(1)).put(int16_t(c.rational ? 1 : 0)).put(int16_t(0));
+    p.put(c.knots).put(c.counted_controls);
+    for (uint32_t k = 0; k < c.knots; ++k) p.put(double(k));
+    for (double v : c.controls) p.put(v);
+    if (c.cut) {
+      p.bytes.resize(p.bytes.size() - 4);
+      p.count = 1;
+    } else {
+      p.put(int32_t(0)).square(200, 200, 300, 300);
+    }
+    add_hatch(p, 0, {}, true);
+    double box[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    const int16_t boxed = hatch_boundary_box(&data, box);
+    EXPECT_EQ(boxed != 0, c.has_box);
+    if (boxed && c.has_box) {
+      EXPECT_EQ(box[0], 10);
+      EXPECT_EQ(box[1], 10);
+      EXPECT_EQ(box[3], 300);
+      EXPECT_EQ(box[4], 300);
+    }
+    EXPECT_EQ(hatch_boundary_over_cap(&h, &data) != 0, c.over_cap);
+  }
+}
+
 }  // namespace
