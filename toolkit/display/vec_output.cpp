@@ -2045,9 +2045,27 @@ int32_t vec_clip_fill_polygon(int32_t n, const int32_t* points, const int32_t re
                               std::vector<int32_t>* out) {
   out->clear();
   if (n < 3) return 0;
-  std::vector<int64_t> a(points, points + 2 * n), b;
   // A clockwise outline is turned round first.
-  const int64_t cross = (a[2] - a[0]) * (a[5] - a[3]) - (a[3] - a[1]) * (a[4] - a[2]);
+  const int64_t p0x = points[0], p0y = points[1], p1x = points[2], p1y = points[3];
+  const int64_t cross = (p1x - p0x) * (points[5] - p1y) - (p1y - p0y) * (points[4] - p1x);
+  // An outline wholly inside comes out as it went in (turned round where it was clockwise): a
+  // fill by rows hands over millions of small quadrilaterals, twice each on the program's road,
+  // and each would otherwise take the heap several times.
+  bool within = true;
+  for (int32_t i = 0; i < n && within; ++i)
+    within = points[2 * i] >= rect[0] && points[2 * i + 1] >= rect[1] && points[2 * i] <= rect[2] &&
+             points[2 * i + 1] <= rect[3];
+  if (within) {
+    out->resize(2 * size_t(n));
+    int32_t* o = out->data();
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t from = cross < 0 ? n - 1 - i : i;
+      o[2 * i] = points[2 * from];
+      o[2 * i + 1] = points[2 * from + 1];
+    }
+    return n;
+  }
+  std::vector<int64_t> a(points, points + 2 * n), b;
   if (cross < 0)
     for (int32_t i = 0; i < n / 2; ++i) {
       std::swap(a[2 * i], a[2 * (n - 1 - i)]);

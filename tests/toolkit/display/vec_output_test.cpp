@@ -1128,6 +1128,32 @@ TEST(VecClip, FillsAreClippedToTheDevice) {
   EXPECT_EQ(vec_clip_fill_polygon(4, clockwise, rect, &out), 8);
 }
 
+// An outline within the rectangle (its sides included) comes out point for point, counter-
+// clockwise: the order of its points is the order the device draws its outline in. One point a
+// unit past a side is cut there.
+TEST(VecClip, OutlinesWithinComeOutAsTheyWentIn) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> in, out;
+  };
+  const Case cases[] = {
+      {"counter-clockwise triangle", {10, 10, 50, 10, 50, 50}, {10, 10, 50, 10, 50, 50}},
+      {"clockwise square on all four sides", {0, 50, 50, 100, 100, 50, 50, 0},
+       {50, 0, 100, 50, 50, 100, 0, 50}},
+      {"clockwise quadrilateral of a row", {7, 3, 9, 4, 12, 4, 10, 3}, {10, 3, 12, 4, 9, 4, 7, 3}},
+      {"sliver of no area on the foot", {10, 0, 90, 0, 50, 0}, {10, 0, 90, 0, 50, 0}},
+      {"corner a unit past the right side", {10, 10, 101, 10, 50, 50},
+       {10, 10, 100, 10, 100, 11, 50, 50}},
+  };
+  const int32_t rect[4] = {0, 0, 100, 100};
+  for (const Case& c : cases) {
+    std::vector<int32_t> out = {1, 2, 3};  // what a call before left
+    const int32_t n = vec_clip_fill_polygon(int32_t(c.in.size() / 2), c.in.data(), rect, &out);
+    EXPECT_EQ(n, int32_t(c.out.size() / 2)) << c.name;
+    EXPECT_EQ(out, c.out) << c.name;
+  }
+}
+
 }  // namespace
 
 // A run of recorded units mapped at once, and the units where its pixels step on, against the
