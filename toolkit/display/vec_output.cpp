@@ -781,15 +781,19 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   record_loop(n, p, count);
   o->inside_fill = 0;
   put_fill_bracket(n);
-  map_points(o, p, count);
-  const int16_t out_range[2] = {0, int16_t(count - 1)};
-  if (cb->app_fill_polygon) cb->app_fill_polygon(out_range, g_mapped.data(), user);
+  // As for a line, the application draws nothing in such a pass: the fill is not mapped to the
+  // device and handed over (a fill by rows records millions of them).
+  if (!o->extents_pass) {
+    map_points(o, p, count);
+    const int16_t out_range[2] = {0, int16_t(count - 1)};
+    if (cb->app_fill_polygon) cb->app_fill_polygon(out_range, g_mapped.data(), user);
+    o->device_pen[0] = g_mapped[0];
+    o->device_pen[1] = g_mapped[1];
+  }
   // The fill's first point is where a following line continues, in recorded
   // units for regeneration and mapped for the device.
   o->pen[0] = clamp16(p[0]);
   o->pen[1] = clamp16(p[1]);
-  o->device_pen[0] = g_mapped[0];
-  o->device_pen[1] = g_mapped[1];
   cb->pen_x = p[0];
   cb->pen_y = p[1];
 }

@@ -548,7 +548,7 @@ TEST_F(VecCullTest, AStripDrawnAgainGetsWhatAFullReplayDrawsThere) {
 
 // A pass that finds the extents over a window that misses most of the drawing gives its
 // recording up, and finds the extents a recording pass finds; one over a window that holds the
-// drawing records as any pass does. Neither hands lines to the application.
+// drawing records as any pass does. Neither hands lines or fills to the application.
 TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
   struct Case {
     const char* name;
@@ -565,8 +565,9 @@ TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
       set_view(c.cx, c.cy, c.side);
       ASSERT_EQ(d->display->extents_drawn, 0) << c.name;
       EXPECT_GT(draw(), 0) << c.name;
-      // A pass that draws nothing hands no lines over, only records them.
+      // A pass that draws nothing hands no lines or fills over, only records them.
       EXPECT_EQ(of(1).empty(), extents_pass == 1) << c.name;
+      EXPECT_TRUE(!extents_pass || fills().empty()) << c.name;
       std::memcpy(found[extents_pass], d->display->drawn, sizeof found[0]);
       const bool overran = extents_pass && c.overruns;
       EXPECT_EQ(vec_recording_overran(d), overran ? 1 : 0) << c.name;
