@@ -225,7 +225,7 @@ int RunOne(const char* path) {
   }
   std::fflush(stdout);
   vvtest::DestroyTestDocApp(app);
-  return 0;
+  return view ? 0 : 2;
 }
 
 // The processor time a process took, in ms.
@@ -293,11 +293,15 @@ int main(int argc, char** argv) {
         std::printf("  still busy after 120 s: stopped\n");
         stopped = true;
       }
+      // A run that did not open and draw the file (the program did not start, or the file did
+      // not open) counts for nothing.
+      DWORD code = 1;
+      if (!GetExitCodeProcess(pi.hProcess, &code)) code = 1;
       const double ms = ProcessCpu(pi.hProcess);
       CloseHandle(pi.hThread);
       CloseHandle(pi.hProcess);
       std::fflush(stdout);
-      if (stopped || ms < 0) break;
+      if (stopped || code != 0 || ms < 0) break;
       if (least < 0 || ms < least) least = ms;
     }
     if (least >= 0) done.push_back({&input, least});
