@@ -166,7 +166,9 @@ void RedrawStoppedByEsc(CWinApp* app, CVLRDoc* doc, CView* view) {
 
 // In the child: the program opens and paints the file, and is given the time to show what it
 // posted after the paint.
-int RunOne(const char* path) {
+// Its processor time in all, from start to end, is written to `cpu_file` where one is named: Wine
+// gives another process's times only in part.
+int RunOne(const char* path, const char* cpu_file) {
   CBenchApp* app = vvtest::StartBenchApp("  ");
   if (!app) return 1;
   AnswerWatch watch(app->m_pMainWnd->m_hWnd);
@@ -225,21 +227,30 @@ int RunOne(const char* path) {
   }
   std::fflush(stdout);
   vvtest::DestroyTestDocApp(app);
+  if (cpu_file)
+    if (FILE* f = std::fopen(cpu_file, "w")) {
+      std::fprintf(f, "%.0f\n", CpuNow());
+      std::fclose(f);
+    }
   return view ? 0 : 2;
 }
 
-// The processor time a process took, in ms.
-double ProcessCpu(HANDLE process) {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
-  auto ms = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
-  return ms(kernel) + ms(user);
+// The processor time in all that a run wrote to `cpu_file`, in ms; -1 when it wrote none.
+double WrittenCpu(const std::string& cpu_file) {
+  double ms = -1;
+  if (FILE* f = std::fopen(cpu_file.c_str(), "r")) {
+    if (std::fscanf(f, "%lf", &ms) != 1) ms = -1;
+    std::fclose(f);
+  }
+  DeleteFileA(cpu_file.c_str());
+  return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--one") == 0) return RunOne(argv[2]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--one") == 0)
+    return RunOne(argv[2], argc == 4 ? argv[3] : nullptr);
   char dir[MAX_PATH];
   GetTempPathA(sizeof dir, dir);
   char self[MAX_PATH];
@@ -274,7 +285,9 @@ int main(int argc, char** argv) {
                            int64_t(input.count) * 4 == other.count));
     double least = -1;
     for (int run = 0; run < (growth && nowhere != INVALID_HANDLE_VALUE ? 3 : 1); ++run) {
-      std::string command = std::string("\"") + self + "\" --one \"" + path + "\"";
+      const std::string cpu_file = path + ".cpu";
+      DeleteFileA(cpu_file.c_str());
+      std::string command = std::string("\"") + self + "\" --one \"" + path + "\" \"" + cpu_file + "\"";
       STARTUPINFOA si{};
       si.cb = sizeof si;
       si.dwFlags = STARTF_USESTDHANDLES;
@@ -297,7 +310,7 @@ int main(int argc, char** argv) {
       // not open) counts for nothing.
       DWORD code = 1;
       if (!GetExitCodeProcess(pi.hProcess, &code)) code = 1;
-      const double ms = ProcessCpu(pi.hProcess);
+      const double ms = WrittenCpu(cpu_file);
       CloseHandle(pi.hThread);
       CloseHandle(pi.hProcess);
       std::fflush(stdout);
