@@ -781,15 +781,19 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   record_loop(n, p, count);
   o->inside_fill = 0;
   put_fill_bracket(n);
-  map_points(o, p, count);
-  const int16_t out_range[2] = {0, int16_t(count - 1)};
-  if (cb->app_fill_polygon) cb->app_fill_polygon(out_range, g_mapped.data(), user);
+  // As for a line, the application draws nothing in such a pass: the fill is not mapped to the
+  // device and handed over (a fill by rows records millions of them).
+  if (!o->extents_pass) {
+    map_points(o, p, count);
+    const int16_t out_range[2] = {0, int16_t(count - 1)};
+    if (cb->app_fill_polygon) cb->app_fill_polygon(out_range, g_mapped.data(), user);
+    o->device_pen[0] = g_mapped[0];
+    o->device_pen[1] = g_mapped[1];
+  }
   // The fill's first point is where a following line continues, in recorded
   // units for regeneration and mapped for the device.
   o->pen[0] = clamp16(p[0]);
   o->pen[1] = clamp16(p[1]);
-  o->device_pen[0] = g_mapped[0];
-  o->device_pen[1] = g_mapped[1];
   cb->pen_x = p[0];
   cb->pen_y = p[1];
 }
@@ -2062,21 +2066,24 @@ int32_t vec_clip_fill_polygon(int32_t n, const int32_t* points, const int32_t re
   out->clear();
   if (n < 3) return 0;
   // A clockwise outline is turned round first.
-  const int64_t cross = (int64_t(points[2]) - points[0]) * (int64_t(points[5]) - points[3]) -
-                        (int64_t(points[3]) - points[1]) * (int64_t(points[4]) - points[2]);
-  // An outline wholly inside is kept as it is, turned as the cut would turn it: the islands of
-  // a plate come here by the hundred thousand, each of which would cost the cut's work lists.
-  bool inside = true;
-  for (int32_t i = 0; i < n && inside; ++i)
-    inside = points[2 * i] >= rect[0] && points[2 * i] <= rect[2] && points[2 * i + 1] >= rect[1] &&
+  const int64_t p0x = points[0], p0y = points[1], p1x = points[2], p1y = points[3];
+  const int64_t cross = (p1x - p0x) * (points[5] - p1y) - (p1y - p0y) * (points[4] - p1x);
+  // An outline wholly inside comes out as it went in (turned round where it was clockwise): a
+  // fill by rows hands over millions of small quadrilaterals, twice each on the program's road,
+  // and the islands of a plate come by the hundred thousand; each would otherwise take the
+  // heap several times for the cut's work lists.
+  bool within = true;
+  for (int32_t i = 0; i < n && within; ++i)
+    within = points[2 * i] >= rect[0] && points[2 * i + 1] >= rect[1] && points[2 * i] <= rect[2] &&
              points[2 * i + 1] <= rect[3];
-  if (inside) {
-    out->assign(points, points + 2 * size_t(n));
-    if (cross < 0)
-      for (int32_t i = 0; i < n / 2; ++i) {
-        std::swap((*out)[2 * size_t(i)], (*out)[2 * size_t(n - 1 - i)]);
-        std::swap((*out)[2 * size_t(i) + 1], (*out)[2 * size_t(n - 1 - i) + 1]);
-      }
+  if (within) {
+    out->resize(2 * size_t(n));
+    int32_t* o = out->data();
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t from = cross < 0 ? n - 1 - i : i;
+      o[2 * i] = points[2 * from];
+      o[2 * i + 1] = points[2 * from + 1];
+    }
     return n;
   }
   std::vector<int64_t> a(points, points + 2 * n), b;

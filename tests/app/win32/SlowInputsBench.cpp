@@ -13,6 +13,9 @@
 // redraw is stopped by Esc, posted 200 ms into it: the time from the key to the pass's end. A file still busy after two minutes is stopped and reported so.
 // The figures the program is held to: no pass is cut; every file draws whole or stops at Esc
 // within a tenth of a second, never leaves its queue for longer than that, and stays within 512 MB.
+// At the end, each input of four times the count of another of its kind (the growth rows) is
+// printed with how many times that one's processor time it took (its whole process, the least of
+// three runs, the later two printing nothing), which is to stay within about five.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
 #include <windows.h>
 
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SlowInputs.h"
 #include "VLRDoc.h"
@@ -162,7 +166,9 @@ void RedrawStoppedByEsc(CWinApp* app, CVLRDoc* doc, CView* view) {
 
 // In the child: the program opens and paints the file, and is given the time to show what it
 // posted after the paint.
-int RunOne(const char* path) {
+// Its processor time in all, from start to end, is written to `cpu_file` where one is named: Wine
+// gives another process's times only in part.
+int RunOne(const char* path, const char* cpu_file) {
   CBenchApp* app = vvtest::StartBenchApp("  ");
   if (!app) return 1;
   AnswerWatch watch(app->m_pMainWnd->m_hWnd);
@@ -221,18 +227,45 @@ int RunOne(const char* path) {
   }
   std::fflush(stdout);
   vvtest::DestroyTestDocApp(app);
-  return 0;
+  if (cpu_file)
+    if (FILE* f = std::fopen(cpu_file, "w")) {
+      std::fprintf(f, "%.0f\n", CpuNow());
+      std::fclose(f);
+    }
+  return view ? 0 : 2;
+}
+
+// The processor time in all that a run wrote to `cpu_file`, in ms; -1 when it wrote none.
+double WrittenCpu(const std::string& cpu_file) {
+  double ms = -1;
+  if (FILE* f = std::fopen(cpu_file.c_str(), "r")) {
+    if (std::fscanf(f, "%lf", &ms) != 1) ms = -1;
+    std::fclose(f);
+  }
+  DeleteFileA(cpu_file.c_str());
+  return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--one") == 0) return RunOne(argv[2]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--one") == 0)
+    return RunOne(argv[2], argc == 4 ? argv[3] : nullptr);
   char dir[MAX_PATH];
   GetTempPathA(sizeof dir, dir);
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  for (const vvtest::SlowInput& input : vvtest::SlowInputs()) {
+  struct Done {
+    const vvtest::SlowInput* input;
+    double ms;
+  };
+  std::vector<Done> done;
+  const std::vector<vvtest::SlowInput> inputs = vvtest::SlowInputs();
+  // Where the later runs of a growth row print.
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE nowhere = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                               OPEN_EXISTING, 0, nullptr);
+  for (const vvtest::SlowInput& input : inputs) {
     bool wanted = argc < 2;
     for (int i = 1; i < argc; ++i) wanted = wanted || input.name.find(argv[i]) != std::string::npos;
     if (!wanted) continue;
@@ -243,27 +276,60 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", input.name.c_str());
     std::fflush(stdout);
-    std::string command = std::string("\"") + self + "\" --one \"" + path + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-      std::printf("  could not be run\n");
-      continue;
+    // A growth row's time is the least of three runs: one run on a busy machine can take half
+    // as long again, which would hide or feign the growth the row is there to show.
+    bool growth = false;
+    for (const vvtest::SlowInput& other : inputs)
+      growth = growth || (other.write == input.write && other.variant == input.variant &&
+                          (int64_t(other.count) * 4 == input.count ||
+                           int64_t(input.count) * 4 == other.count));
+    double least = -1;
+    for (int run = 0; run < (growth && nowhere != INVALID_HANDLE_VALUE ? 3 : 1); ++run) {
+      const std::string cpu_file = path + ".cpu";
+      DeleteFileA(cpu_file.c_str());
+      std::string command = std::string("\"") + self + "\" --one \"" + path + "\" \"" + cpu_file + "\"";
+      STARTUPINFOA si{};
+      si.cb = sizeof si;
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+      si.hStdOutput = run ? nowhere : GetStdHandle(STD_OUTPUT_HANDLE);
+      si.hStdError = run ? nowhere : GetStdHandle(STD_ERROR_HANDLE);
+      PROCESS_INFORMATION pi{};
+      if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("  could not be run\n");
+        break;
+      }
+      bool stopped = false;
+      if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_TIMEOUT) {
+        TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, 10000);
+        std::printf("  still busy after 120 s: stopped\n");
+        stopped = true;
+      }
+      // A run that did not open and draw the file (the program did not start, or the file did
+      // not open) counts for nothing.
+      DWORD code = 1;
+      if (!GetExitCodeProcess(pi.hProcess, &code)) code = 1;
+      const double ms = WrittenCpu(cpu_file);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      std::fflush(stdout);
+      if (stopped || code != 0 || ms < 0) break;
+      if (least < 0 || ms < least) least = ms;
     }
-    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_TIMEOUT) {
-      TerminateProcess(pi.hProcess, 1);
-      WaitForSingleObject(pi.hProcess, 10000);
-      std::printf("  still busy after 120 s: stopped\n");
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    std::fflush(stdout);
+    if (least >= 0) done.push_back({&input, least});
     DeleteFileA(path.c_str());
   }
+  if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
+  // Each input of four times the count of another of its kind, against that one.
+  for (const Done& large : done)
+    for (const Done& small : done)
+      if (small.input->write == large.input->write && small.input->variant == large.input->variant &&
+          int64_t(small.input->count) * 4 == large.input->count) {
+        const double base = small.ms > 1 ? small.ms : 1;
+        std::printf("growth: %s against %s: %.1f times the processor time (%.0f ms against %.0f)%s\n",
+                    large.input->name.c_str(), small.input->name.c_str(), large.ms / base,
+                    large.ms, small.ms, large.ms > 5 * base ? "; over 5" : "");
+      }
   return 0;
 }

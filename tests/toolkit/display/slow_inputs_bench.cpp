@@ -9,7 +9,8 @@
 // input of four times the count of another of its kind (the growth rows) is printed with how
 // many times that one's processor time (the whole of its process, the least of three runs) it
 // took, which is to stay within about five: every count a file sets is found in a few steps,
-// not by a walk.
+// not by a walk. Each file's line ends with a digest of what the replay and the whole redraw
+// handed over, so that a build made faster can be held to the same output.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
 //   slow_inputs_bench PATH        (the one file at PATH, which holds a '/')
 #include <sys/resource.h>
@@ -40,11 +41,30 @@
 namespace {
 
 uint64_t g_segments = 0, g_fills = 0;
-void count_move(int32_t, int32_t, TkUserData) {}
-void count_line(int32_t, int32_t, TkUserData) { ++g_segments; }
-void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_fills; }
+// A digest of what the replay handed over, in order, so that a faster build can be held to the
+// same output as the one before it (FNV-1a over the coordinates, a word at a time: the bench's
+// figures include it).
+uint64_t g_digest = 0;
+void digest(int32_t v) { g_digest = (g_digest ^ uint32_t(v)) * 1099511628211u; }
+void count_move(int32_t x, int32_t y, TkUserData) {
+  digest(x);
+  digest(y);
+}
+void count_line(int32_t x, int32_t y, TkUserData) {
+  ++g_segments;
+  digest(x);
+  digest(y);
+}
+void count_fill(const int16_t* range, const int32_t* points, TkUserData) {
+  ++g_fills;
+  for (int i = 2 * range[0]; i <= 2 * range[1] + 1; ++i) digest(points[i]);
+}
 // The program's device fills a set of loops by parity in one call.
-void count_loops(const int32_t*, const int32_t*, int32_t, TkUserData) { ++g_fills; }
+void count_loops(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData) {
+  ++g_fills;
+  for (int32_t k = 0, at = 0; k < loops; at += counts[k++])
+    for (int32_t i = 0; i < 2 * counts[k]; ++i) digest(points[2 * at + i]);
+}
 void count_colour(int16_t, TkUserData) {}
 
 // Shape fonts an input names are written beside it, and each input is taken in that folder:
@@ -106,26 +126,31 @@ int run_one(const std::string& path) {
   vec_set_extents_pass(d, 0);
   const double t3 = cpu_ms();
   g_segments = g_fills = 0;  // the recorder hands over what it records as well
+  g_digest = 14695981039346656037u;
   vec_replay(d);
   const double t4 = cpu_ms();
-  const uint64_t segments = g_segments, fills = g_fills;
+  const uint64_t segments = g_segments, fills = g_fills, replayed = g_digest;
   // The whole view drawn again from the drawing, as the program draws it when what it shows
   // changed: the lists recorded anew.
   tk_display_invalidate(d);
+  g_digest = 14695981039346656037u;
   vec_set_extents_pass(d, 1);
   regen_drawing(d);
   vec_set_extents_pass(d, 0);
   vec_replay(d);
   const double t5 = cpu_ms();
+  const uint64_t redrawn = g_digest;
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   std::printf("  open %.0f ms, extents pass %.0f ms, recording pass %.0f ms, replay %.0f ms: "
               "%.0f ms of processor time; whole redraw %.0f ms; peak %.0f MB%s\n"
-              "  work %.1f million units, %u fills by rows, %llu segments and %llu fills replayed%s\n",
+              "  work %.1f million units, %u fills by rows, %llu segments and %llu fills replayed%s\n"
+              "  digest of the output: replay %016llx, whole redraw %016llx\n",
               t1 - t0, t2 - t1, t3 - t2, t4 - t3, t4 - t0, t5 - t4, u.ru_maxrss / 1024.0,
               too_complex ? "; too complex (told)" : "", work / 1e6, by_rows,
               (unsigned long long)segments, (unsigned long long)fills,
-              done ? "" : "; the pass failed");
+              done ? "" : "; the pass failed", (unsigned long long)replayed,
+              (unsigned long long)redrawn);
   tk_close_drawing(d);
   return 0;
 }

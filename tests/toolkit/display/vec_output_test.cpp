@@ -548,7 +548,7 @@ TEST_F(VecCullTest, AStripDrawnAgainGetsWhatAFullReplayDrawsThere) {
 
 // A pass that finds the extents over a window that misses most of the drawing gives its
 // recording up, and finds the extents a recording pass finds; one over a window that holds the
-// drawing records as any pass does. Neither hands lines to the application.
+// drawing records as any pass does. Neither hands lines or fills to the application.
 TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
   struct Case {
     const char* name;
@@ -565,8 +565,9 @@ TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
       set_view(c.cx, c.cy, c.side);
       ASSERT_EQ(d->display->extents_drawn, 0) << c.name;
       EXPECT_GT(draw(), 0) << c.name;
-      // A pass that draws nothing hands no lines over, only records them.
+      // A pass that draws nothing hands no lines or fills over, only records them.
       EXPECT_EQ(of(1).empty(), extents_pass == 1) << c.name;
+      EXPECT_TRUE(!extents_pass || fills().empty()) << c.name;
       std::memcpy(found[extents_pass], d->display->drawn, sizeof found[0]);
       const bool overran = extents_pass && c.overruns;
       EXPECT_EQ(vec_recording_overran(d), overran ? 1 : 0) << c.name;
@@ -1126,6 +1127,32 @@ TEST(VecClip, FillsAreClippedToTheDevice) {
   // Clockwise is turned round and clipped the same.
   const int32_t clockwise[] = {-50, 50, 50, 150, 150, 50, 50, -50};
   EXPECT_EQ(vec_clip_fill_polygon(4, clockwise, rect, &out), 8);
+}
+
+// An outline within the rectangle (its sides included) comes out point for point, counter-
+// clockwise: the order of its points is the order the device draws its outline in. One point a
+// unit past a side is cut there.
+TEST(VecClip, OutlinesWithinComeOutAsTheyWentIn) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> in, out;
+  };
+  const Case cases[] = {
+      {"counter-clockwise triangle", {10, 10, 50, 10, 50, 50}, {10, 10, 50, 10, 50, 50}},
+      {"clockwise square on all four sides", {0, 50, 50, 100, 100, 50, 50, 0},
+       {50, 0, 100, 50, 50, 100, 0, 50}},
+      {"clockwise quadrilateral of a row", {7, 3, 9, 4, 12, 4, 10, 3}, {10, 3, 12, 4, 9, 4, 7, 3}},
+      {"sliver of no area on the foot", {10, 0, 90, 0, 50, 0}, {10, 0, 90, 0, 50, 0}},
+      {"corner a unit past the right side", {10, 10, 101, 10, 50, 50},
+       {10, 10, 100, 10, 100, 11, 50, 50}},
+  };
+  const int32_t rect[4] = {0, 0, 100, 100};
+  for (const Case& c : cases) {
+    std::vector<int32_t> out = {1, 2, 3};  // what a call before left
+    const int32_t n = vec_clip_fill_polygon(int32_t(c.in.size() / 2), c.in.data(), rect, &out);
+    EXPECT_EQ(n, int32_t(c.out.size() / 2)) << c.name;
+    EXPECT_EQ(out, c.out) << c.name;
+  }
 }
 
 }  // namespace
