@@ -1536,12 +1536,13 @@ inline std::string turned_plate_cut() {
   return d.text();
 }
 
-// A sprinkler layout: an array of 500 x 400 heads two units apart (two pixels at the view), each
-// a head (a ring), a deflector (a bar over it) and a stub (a short line down) on three layers of
-// their own colours: every cell draws the three colours over one another in that order.
-inline std::string sprinkler_layers() {
+// A sprinkler layout: an array of cols x rows heads `pitch` units apart, each a head (a ring of a
+// quarter of a unit), a deflector (a bar over it) and a stub (a short line down) on three layers of
+// their own colours: every cell draws the three colours over one another in that order. A unit is
+// about a pixel at the view of 1000 x 800 units.
+inline std::string sprinkler_array(int cols, int rows, double pitch) {
   DxfDrawing d;
-  d.extents = {-0.5, -0.5, 1000, 800};
+  d.extents = {-0.5, -0.5, cols * pitch, rows * pitch};
   d.add_layer("HEADS", 1, 0);
   d.add_layer("DEFLECTORS", 5, 0);
   d.add_layer("STUBS", 3, 0);
@@ -1550,9 +1551,12 @@ inline std::string sprinkler_layers() {
   line(head, "DEFLECTORS", -0.3, 0.1, 0.3, 0.1);
   line(head, "STUBS", 0, 0.1, 0, -0.4);
   d.blocks.push_back({"SPRINKLER", head});
-  insert(d.entities, "0", "SPRINKLER", 0, 0, 1, 256, 500, 400, 2, 2);
+  insert(d.entities, "0", "SPRINKLER", 0, 0, 1, 256, cols, rows, pitch, pitch);
   return d.text();
 }
+
+// The layout of 500 x 400 heads two units apart (two pixels at the view).
+inline std::string sprinkler_layers() { return sprinkler_array(500, 400, 2); }
 
 // Arrays gathered in the program (more lines than are worth handing the device cell by cell) with
 // what the drawing draws after them over them, and an array whose cells draw three colours over
