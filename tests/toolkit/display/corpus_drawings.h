@@ -1651,6 +1651,28 @@ const CorpusCase kDenseSymbolsCorpus[] = {
     {"fittings_mirrored", fittings<-10, 10, 0>, false, 5, 0},
     {"fittings_turned_uneven", fittings<10, 6, 30>, false, 5, 0},
 };
+// Racks three arrays deep: a bin of three short racks of three colours, an array of 8 x 8 bins, an
+// array of 8 x 8 of those and, in the drawing, an array of 8 x 8 of those turned by `degrees`,
+// mirrored when `mirrored` (each level's pitch a little more than its block, so that no line ends
+// on another's place). No extents in the header: the view is found from the drawing.
+inline std::string racks_three_deep(double degrees, bool mirrored) {
+  DxfDrawing d;
+  Dxf bin, shelf, bay;
+  const int colours[3] = {1, 3, 5};
+  for (int k = 0; k < 3; ++k) line(bin, "0", 0, 0.3 * k, 0.6, 0.3 * k, colours[k]);
+  insert(shelf, "0", "BIN", 0, 0, 1, 256, 8, 8, 1, 1);
+  insert(bay, "0", "SHELF", 0, 0, 1, 256, 8, 8, 10.37, 11.29);
+  d.blocks.push_back({"BIN", bin});
+  d.blocks.push_back({"SHELF", shelf});
+  d.blocks.push_back({"BAY", bay});
+  placed(d.entities, "0", "BAY", 0, 0, mirrored ? -1 : 1, 1, degrees, 256, 8, 8, 104.07, 124.48);
+  return d.text();
+}
+
+template <int kDegrees, bool kMirrored>
+std::string racks(const std::string&) {
+  return racks_three_deep(kDegrees, kMirrored);
+}
 
 // Arrays of arrays from the outer array's 64 cells, where a pass finding the extents stops
 // walking every cell: the extents found on both roads to the last digit, or the views fitted to
@@ -1660,6 +1682,9 @@ const CorpusCase kArraysOfArraysCorpus[] = {
     {"bays_turned_8x8", bays<8, 8, 30, false>, false, 3, 0},
     {"bays_mirrored_8x8", bays<8, 8, 0, true>, false, 3, 0},
     {"bays_straight_20x10", bays<20, 10, 0, false>, false, 3, 0},
+    {"racks_straight_three_deep", racks<0, false>, false, 3, 0},
+    {"racks_turned_three_deep", racks<30, false>, false, 3, 0},
+    {"racks_mirrored_turned_three_deep", racks<45, true>, false, 3, 0},
 };
 
 // Rings of a solid hatch, an outer square with a square hole, in an array of n x n on a sheet of
