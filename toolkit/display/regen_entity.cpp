@@ -645,10 +645,10 @@ constexpr size_t kStampsKept = 256;
 // Reaches of cells kept of a drawing at once; past them a cell's extents are its measure's box.
 constexpr size_t kReachesKept = 4096;
 // Walks of one cell for what it reaches in the extents under way, one inside another (see
-// widen_by_cells in regen_entity): an array walks its corner cells for them at the top two
+// widen_by_cells in regen_entity): an array walks its corner cells for them at the top three
 // levels of such walks, and takes one cell's reach below.
 int g_extents_walks = 0;
-constexpr int kCornerWalkLevels = 2;
+constexpr int kCornerWalkLevels = 3;
 // Single insertions' stamps taken before their finds are weighed against them.
 constexpr uint64_t kSingleStampsTried = 64;
 // Of the single insertions passed over, one in so many still takes its stamp at first, and one in
@@ -2282,7 +2282,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // cells of a whole lattice are walked themselves, as the exact road walks them, and so
         // are those of the arrays in their blocks (an array of arrays is exact); below that,
         // and in a pass that goes on for the extents alone, the arrays take the reach, so that a
-        // nest of arrays walks a few cells at its top two levels and one cell a level below, not
+        // nest of arrays walks a few cells at its top three levels and one cell a level below, not
         // four at every level (which grows as four to the power of its depth). Rows that are not
         // whole take the reach.
         auto widen_by_cells = [&](int32_t row, int32_t lo, int32_t hi) {
@@ -2523,6 +2523,14 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             if (collects) widen_by_cells(row, lo, hi);
             if (!seen_span(at, anchor, &lo, &hi)) continue;
           }
+          // The extents of a whole lattice's cells were taken from its corner cells above, as the
+          // exact road's lines reach: a stamp's reach added to each cell's place rounds otherwise
+          // (nests of arrays three deep, turned, fitted a view a rounding apart).
+          struct Taken {
+            bool saved = regen_stamp_extents_taken;
+            ~Taken() { regen_stamp_extents_taken = saved; }
+          } taken;
+          regen_stamp_extents_taken = skip_unseen && collects && whole_lattice == 1;
           if (stamp) {
             // Each cell as the stamp shows it, moved to its place; one the view's edge cuts is
             // drawn on the exact road.

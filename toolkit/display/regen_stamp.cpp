@@ -612,6 +612,7 @@ void choose_for_phase(const RegenStamp& stamp, double x, double y) {
 
 }  // namespace
 
+bool regen_stamp_extents_taken = false;
 RegenStamp* regen_stamp_capture = nullptr;
 
 void regen_stamp_take_fill_point(double x, double y) {
@@ -921,7 +922,8 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   if (!regen_continue) return true;
   TkUserData user = drawing->user_data;
   const TkDisplayState* host = r.host;
-  if (host && !host->extents_drawn && cb->bounded && stamp.extents[0] <= stamp.extents[2]) {
+  if (host && !host->extents_drawn && cb->bounded && stamp.extents[0] <= stamp.extents[2] &&
+      !regen_stamp_extents_taken) {
     regen_widen_extents(stamp.extents[0] + x, stamp.extents[1] + y);
     regen_widen_extents(stamp.extents[2] + x, stamp.extents[3] + y);
   }

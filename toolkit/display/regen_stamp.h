@@ -131,6 +131,9 @@ struct RegenStamp {
 // The stamp being taken (null when none is): display generation hands it its lines before they
 // are made whole (regen_stamp_take_piece), instead of to the device.
 extern RegenStamp* regen_stamp_capture;
+// Set while the cells placed belong to an array whose extents were taken from cells walked as the
+// exact road walks them: a placement then adds nothing to the extents.
+extern bool regen_stamp_extents_taken;
 void regen_stamp_take_piece(double x0, double y0, double x1, double y1);
 // A point of a fill as display generation had it before making it whole: the fill that then
 // reaches the stamp with those points made whole is kept as they were.

@@ -272,6 +272,10 @@ struct CellLine {
   bool beyond;         // past what the device's numbers hold: it does not go out
   uint8_t after_fill;  // a fill went out between it and the line before it (1), or may have (2)
   int8_t paints;       // see key_paints
+  // With paints -1 and a key of the device's pixels: it paints nothing the line before it does in
+  // the units it goes out in as well (no length there, going on from where that line ends), so
+  // that what the lists hold of it draws nothing at a closer view either.
+  bool nothing_in_units;
 };
 std::vector<CellLine> g_cell_lines;
 // The keys of a placement's lines met so far (open addressing, a slot in use when its mark is
@@ -339,6 +343,15 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
       if (out_before) before.key = out_before->key;
       line.paints = int8_t(key_paints(line.key, out_before || line.after_fill ? &before : gathered_last,
                                       line.mapped || !records));
+      if (line.paints < 0 && line.mapped) {
+        // The line it goes on from (key_paints found one of its look ending on it): the cell's
+        // line before it, or the last one gathered.
+        const int32_t* from = out_before ? out_before->ends
+                              : gathered_last && gathered_last->kind == kStampLine ? &g.points[gathered_last->at]
+                                                                                   : nullptr;
+        line.nothing_in_units = from && line.ends[0] == line.ends[2] && line.ends[1] == line.ends[3] &&
+                                from[2] == line.ends[0] && from[3] == line.ends[1];
+      }
     }
     out_before = &line;
   }
@@ -376,6 +389,10 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
     }
     if (line.paints < 0) {
       line.covered = true;
+      // A line of no length on the device's pixels here, but not in the units the lists hold (a
+      // ring of a fraction of a pixel drawn in many short lines), paints pixels of its own at a
+      // closer view: the lists recorded so serve no view magnified past this one.
+      if (line.mapped && !line.nothing_in_units) vec_note_summary(1.0, 1.0);
       continue;
     }
     kept = &line;

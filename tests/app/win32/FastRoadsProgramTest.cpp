@@ -249,10 +249,10 @@ TEST_P(CrowdedSymbolsProgramTest, DrawAndZoomAsTheExactRoad) {
 
 class DrawnOverProgramTest : public FastRoadsProgramTest {};
 
-// The arrays with lines over them zoomed in from the lists the view recorded, held against the
-// exact road drawn anew there: what the drawing draws after an array lies over it there too. (Not
-// yet the sprinkler array: zoomed from the fast road's lists its rings come out thinner than the
-// exact road draws them, about half their pixels, a fault of its own.)
+// The arrays drawn over zoomed in from the lists the view recorded, held against the exact road
+// drawn anew there: what the drawing draws after an array lies over it there too, and the
+// sprinkler array's rings (lines of no length on the view's pixels, not in the lists' units) come
+// out as thick as drawn anew.
 const RoadSize kDrawnOverZoomSizes[] = {
     {"zoomed in twice from the lists of the view", 1280, 1024, false, false, 2, 0, true},
     {"zoomed in three times from the lists of the view", 1280, 1024, false, false, 3, 0, true}};
@@ -289,8 +289,7 @@ INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverProgramTest, ::testing::ValuesIn(kD
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
-INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverZoomedProgramTest,
-                         ::testing::Values(kDrawnOverCorpus[0], kDrawnOverCorpus[1]),
+INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverZoomedProgramTest, ::testing::ValuesIn(kDrawnOverCorpus),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -1536,12 +1536,13 @@ inline std::string turned_plate_cut() {
   return d.text();
 }
 
-// A sprinkler layout: an array of 500 x 400 heads two units apart (two pixels at the view), each
-// a head (a ring), a deflector (a bar over it) and a stub (a short line down) on three layers of
-// their own colours: every cell draws the three colours over one another in that order.
-inline std::string sprinkler_layers() {
+// A sprinkler layout: an array of cols x rows heads `pitch` units apart, each a head (a ring of a
+// quarter of a unit), a deflector (a bar over it) and a stub (a short line down) on three layers of
+// their own colours: every cell draws the three colours over one another in that order. A unit is
+// about a pixel at the view of 1000 x 800 units.
+inline std::string sprinkler_array(int cols, int rows, double pitch) {
   DxfDrawing d;
-  d.extents = {-0.5, -0.5, 1000, 800};
+  d.extents = {-0.5, -0.5, cols * pitch, rows * pitch};
   d.add_layer("HEADS", 1, 0);
   d.add_layer("DEFLECTORS", 5, 0);
   d.add_layer("STUBS", 3, 0);
@@ -1550,9 +1551,12 @@ inline std::string sprinkler_layers() {
   line(head, "DEFLECTORS", -0.3, 0.1, 0.3, 0.1);
   line(head, "STUBS", 0, 0.1, 0, -0.4);
   d.blocks.push_back({"SPRINKLER", head});
-  insert(d.entities, "0", "SPRINKLER", 0, 0, 1, 256, 500, 400, 2, 2);
+  insert(d.entities, "0", "SPRINKLER", 0, 0, 1, 256, cols, rows, pitch, pitch);
   return d.text();
 }
+
+// The layout of 500 x 400 heads two units apart (two pixels at the view).
+inline std::string sprinkler_layers() { return sprinkler_array(500, 400, 2); }
 
 // Arrays gathered in the program (more lines than are worth handing the device cell by cell) with
 // what the drawing draws after them over them, and an array whose cells draw three colours over
@@ -1669,6 +1673,28 @@ const CorpusCase kDenseSymbolsCorpus[] = {
     {"fittings_turned_uneven", fittings<10, 6, 30>, false, 5, 0},
     {"fittings_on_pipes", fittings_on_pipes, false, 5, 0},
 };
+// Racks three arrays deep: a bin of three short racks of three colours, an array of 8 x 8 bins, an
+// array of 8 x 8 of those and, in the drawing, an array of 8 x 8 of those turned by `degrees`,
+// mirrored when `mirrored` (each level's pitch a little more than its block, so that no line ends
+// on another's place). No extents in the header: the view is found from the drawing.
+inline std::string racks_three_deep(double degrees, bool mirrored) {
+  DxfDrawing d;
+  Dxf bin, shelf, bay;
+  const int colours[3] = {1, 3, 5};
+  for (int k = 0; k < 3; ++k) line(bin, "0", 0, 0.3 * k, 0.6, 0.3 * k, colours[k]);
+  insert(shelf, "0", "BIN", 0, 0, 1, 256, 8, 8, 1, 1);
+  insert(bay, "0", "SHELF", 0, 0, 1, 256, 8, 8, 10.37, 11.29);
+  d.blocks.push_back({"BIN", bin});
+  d.blocks.push_back({"SHELF", shelf});
+  d.blocks.push_back({"BAY", bay});
+  placed(d.entities, "0", "BAY", 0, 0, mirrored ? -1 : 1, 1, degrees, 256, 8, 8, 104.07, 124.48);
+  return d.text();
+}
+
+template <int kDegrees, bool kMirrored>
+std::string racks(const std::string&) {
+  return racks_three_deep(kDegrees, kMirrored);
+}
 
 // Arrays of arrays from the outer array's 64 cells, where a pass finding the extents stops
 // walking every cell: the extents found on both roads to the last digit, or the views fitted to
@@ -1678,6 +1704,9 @@ const CorpusCase kArraysOfArraysCorpus[] = {
     {"bays_turned_8x8", bays<8, 8, 30, false>, false, 3, 0},
     {"bays_mirrored_8x8", bays<8, 8, 0, true>, false, 3, 0},
     {"bays_straight_20x10", bays<20, 10, 0, false>, false, 3, 0},
+    {"racks_straight_three_deep", racks<0, false>, false, 3, 0},
+    {"racks_turned_three_deep", racks<30, false>, false, 3, 0},
+    {"racks_mirrored_turned_three_deep", racks<45, true>, false, 3, 0},
 };
 
 // Rings of a solid hatch, an outer square with a square hole, in an array of n x n on a sheet of

@@ -703,6 +703,90 @@ INSTANTIATE_TEST_SUITE_P(Bays, ArraysOfArraysTest, ::testing::ValuesIn(kArraysOf
                            return std::string(info.param.name);
                          });
 
+// Arrays gathered past the lines worth handing the device cell by cell, zoomed in after the paint
+// and after the redraw: from the fast roads' lists where they serve the zoom, each colour holds as
+// much ink as the exact road's zoom from its own lists, else as much as the exact road drawn anew
+// there, within a twentieth (the pictures above are held to a pixel either way, which lets a ring
+// drawn half as thick pass). A sprinkler layout: rings of half a pixel across under a bar and a
+// stub, in three colours, whose short lines of no length on the view's pixels have a length in the
+// lists' units and show at a closer view.
+struct ZoomedCase {
+  const char* name;
+  std::string (*make)();
+  uint64_t bound;  // the bound on lines an array may hand the device cell by cell
+};
+
+inline void PrintTo(const ZoomedCase& c, std::ostream* os) { *os << c.name; }
+
+// Pixels of ink of each colour.
+std::array<uint64_t, 256> ink_by_colour(const Picture& p) {
+  std::array<uint64_t, 256> n{};
+  for (uint8_t c : p.ink) ++n[c];
+  return n;
+}
+
+class ZoomedArraysTest : public RoadsFixture, public ::testing::WithParamInterface<ZoomedCase> {};
+
+TEST_P(ZoomedArraysTest, ZoomsHoldTheInkOfTheExactRoads) {
+  const ZoomedCase& c = GetParam();
+  struct Bound {
+    uint64_t saved = regen_stamped_lines;
+    explicit Bound(uint64_t bound) { regen_stamped_lines = bound; }
+    ~Bound() { regen_stamped_lines = saved; }
+  } bound(c.bound);
+  const std::string path = folder + "/drawing.dxf";
+  {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(c.make().c_str(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  static Sized exact, fast;
+  for (Sized* road : {&exact, &fast}) {
+    road->stopped.clear();
+    tk_set_exact_road(road == &exact);
+    TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
+    ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+    draw_sized(d, true, kViewWidth, kViewHeight, 96 / 25.4, road);
+    tk_close_drawing(d);
+    EXPECT_EQ(road->stopped, "");
+  }
+  uint64_t ink = 0;
+  for (int k = 0; k < kZoomCount; ++k)
+    for (int after_redraw = 0; after_redraw < 2; ++after_redraw) {
+      const bool served = after_redraw ? fast.served_after_redraw[k] : fast.served[k];
+      SCOPED_TRACE("zoomed " + std::to_string(int(kZooms[k])) + "x" + (after_redraw ? " after the redraw" : "") +
+                   (served ? " from the lists" : " anew"));
+      const Picture& held = served ? (after_redraw ? exact.zoomed_after_redraw[k] : exact.zoomed[k])
+                                   : (after_redraw ? exact.zoomed_after_redraw_anew[k] : exact.zoomed_anew[k]);
+      const std::array<uint64_t, 256> want = ink_by_colour(held);
+      const std::array<uint64_t, 256> got = ink_by_colour(after_redraw ? fast.zoomed_after_redraw[k] : fast.zoomed[k]);
+      for (int colour = 1; colour < 256; ++colour) {
+        ink += want[colour];
+        const int64_t diff = int64_t(got[colour]) - int64_t(want[colour]);
+        EXPECT_LE(std::llabs(diff), int64_t(want[colour] / 20 + 20))
+            << "colour " << colour << ": " << got[colour] << " pixels on the fast roads, " << want[colour]
+            << " on the exact road";
+      }
+    }
+  EXPECT_GT(ink, 0u);
+}
+
+// Rings of about half a pixel across at the view, ten pixels apart; and of about a pixel, four
+// apart.
+std::string sprinklers_apart() { return sprinkler_array(100, 80, 10); }
+std::string sprinklers_closer() { return sprinkler_array(150, 120, 4); }
+
+const ZoomedCase kZoomedCases[] = {
+    {"gathered_sprinklers", sprinklers_apart, 20000},
+    {"gathered_sprinklers_closer", sprinklers_closer, 20000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gathered, ZoomedArraysTest, ::testing::ValuesIn(kZoomedCases),
+                         [](const ::testing::TestParamInfo<ZoomedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A device without the slot that fills several loops at once: the fills with holes of cells of a
 // pixel or two (rings of a solid hatch, an outer square and a hole), placed from a stamp and, past
 // the lines worth handing the device cell by cell (the bound cut to fewer lines than the array
