@@ -759,7 +759,7 @@ void DwgToolkitLayers::SetState(int index, const DwgLayerState& s) {
 void CDwg::ApplyLayerStates() {
   if (!m_pDrawing) return;
   DwgToolkitLayers layers(m_pDrawing);
-  ApplyLayerList(*m_pLayerLists, layers);
+  ApplyLayerList(*m_pLayerLists, layers, &CDwg::AskStopDuringOpen);
 }
 
 void CDwg::ApplyDefaultLayerList() {
@@ -770,7 +770,9 @@ void CDwg::ApplyDefaultLayerList() {
   m_pLayerLists->SelectList(name);
   TkLayerRecord layer;
   tk_layer_list_rewind(m_pDrawing);
-  while (tk_layer_list_next(m_pDrawing, &layer)) {
+  // Part of the open: a drawing of tens of thousands of layers looks at the queue meanwhile.
+  for (int n = 0; tk_layer_list_next(m_pDrawing, &layer); ++n) {
+    if (n % kLayersPerLook == kLayersPerLook - 1) AskStopDuringOpen();
     int16_t on = 0, frozen = 0, vpFrozen = 0, locked = 0;
     if (!tk_layer_get_state(m_pDrawing, &layer.handle, &on, &frozen, &vpFrozen, &locked)) continue;
     m_pLayerLists->SetStandardState(layer.name, on && !frozen);
