@@ -742,7 +742,11 @@ DwgToolkitLayers::DwgToolkitLayers(TkDrawing* drawing) : m_pDrawing(drawing) {
   if (!drawing) return;
   TkLayerRecord layer;
   tk_layer_list_rewind(drawing);
-  while (tk_layer_list_next(drawing, &layer)) m_layers.push_back(Layer{CString(layer.name), layer.handle});
+  // Made during an open too (the layer setting applied): the open looks at its queue meanwhile.
+  while (tk_layer_list_next(drawing, &layer)) {
+    if (m_layers.size() % kLayersPerLook == kLayersPerLook - 1) CDwg::AskStopDuringOpen();
+    m_layers.push_back(Layer{CString(layer.name), layer.handle});
+  }
 }
 
 DwgLayerState DwgToolkitLayers::State(int index) {
