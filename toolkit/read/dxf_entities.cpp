@@ -978,7 +978,7 @@ void lw_keep_vertex(EntityRead* e) {
   if (!points.ok) e->a.failed = true;
   if (!e->lw_extras && (v[2] != 0 || v[3] != 0 || v[4] != 0)) {
     e->lw_extras = true;
-    for (int i = 0; i < 3 * e->lw_vertex; ++i) e->b.add(0.0);
+    for (size_t i = 0; i < 3 * size_t(e->lw_vertex) && !e->b.failed; ++i) e->b.add(0.0);
   }
   if (e->lw_extras)
     for (int i = 2; i < 5; ++i) e->b.add(v[i]);
