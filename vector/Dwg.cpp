@@ -742,7 +742,11 @@ DwgToolkitLayers::DwgToolkitLayers(TkDrawing* drawing) : m_pDrawing(drawing) {
   if (!drawing) return;
   TkLayerRecord layer;
   tk_layer_list_rewind(drawing);
-  while (tk_layer_list_next(drawing, &layer)) m_layers.push_back(Layer{CString(layer.name), layer.handle});
+  // Made during an open too (the layer setting applied): the open looks at its queue meanwhile.
+  while (tk_layer_list_next(drawing, &layer)) {
+    if (m_layers.size() % kLayersPerLook == kLayersPerLook - 1) CDwg::AskStopDuringOpen();
+    m_layers.push_back(Layer{CString(layer.name), layer.handle});
+  }
 }
 
 DwgLayerState DwgToolkitLayers::State(int index) {
@@ -759,7 +763,7 @@ void DwgToolkitLayers::SetState(int index, const DwgLayerState& s) {
 void CDwg::ApplyLayerStates() {
   if (!m_pDrawing) return;
   DwgToolkitLayers layers(m_pDrawing);
-  ApplyLayerList(*m_pLayerLists, layers);
+  ApplyLayerList(*m_pLayerLists, layers, &CDwg::AskStopDuringOpen);
 }
 
 void CDwg::ApplyDefaultLayerList() {
@@ -770,7 +774,9 @@ void CDwg::ApplyDefaultLayerList() {
   m_pLayerLists->SelectList(name);
   TkLayerRecord layer;
   tk_layer_list_rewind(m_pDrawing);
-  while (tk_layer_list_next(m_pDrawing, &layer)) {
+  // Part of the open: a drawing of tens of thousands of layers looks at the queue meanwhile.
+  for (int n = 0; tk_layer_list_next(m_pDrawing, &layer); ++n) {
+    if (n % kLayersPerLook == kLayersPerLook - 1) AskStopDuringOpen();
     int16_t on = 0, frozen = 0, vpFrozen = 0, locked = 0;
     if (!tk_layer_get_state(m_pDrawing, &layer.handle, &on, &frozen, &vpFrozen, &locked)) continue;
     m_pLayerLists->SetStandardState(layer.name, on && !frozen);

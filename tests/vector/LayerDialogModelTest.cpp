@@ -67,6 +67,24 @@ class LayerDialogModelTest : public ::testing::Test {
   CString current = CLayerList::kStandard;
 };
 
+// A drawing of tens of thousands of layers is gone through at its open: the walk calls its look
+// every few hundred layers (the program looks at its queue there), and switches the same layers
+// as a walk without one.
+TEST_F(LayerDialogModelTest, ApplyingAListToManyLayersLooksAsItGoes) {
+  constexpr int kLayers = 3000;
+  std::vector<FakeLayers::Layer> many;
+  for (int i = 0; i < kLayers; ++i) many.push_back({"L" + std::to_string(i), i % 3 ? On() : Off()});
+  for (int i = 0; i < kLayers; i += 2) lists.SetStandardState(many[i].name.c_str(), i % 4 == 0);
+  FakeLayers plain(many), looked(many);
+  ApplyLayerList(lists, plain);
+  static int looks;
+  looks = 0;
+  ApplyLayerList(lists, looked, [] { ++looks; });
+  EXPECT_GE(looks, kLayers / 512);
+  EXPECT_EQ(looked.Shown(), plain.Shown());
+  EXPECT_EQ(looked.writes, plain.writes);
+}
+
 TEST_F(LayerDialogModelTest, StatesStartFromTheUsersStatesOrElseTheDrawing) {
   {
     CDwgLayersModel m(layers, lists, user, current);

@@ -205,6 +205,7 @@ struct TkDrawing {
   TkList classes;
   TkList objects;
   int16_t progress;
+  int16_t progress_told;  // the percent last told to the application's progress callback
   TkFile* file;
   uint8_t is_dxf;
   const TkReaderOps* readers;

@@ -121,6 +121,7 @@ int16_t load_table(TkDrawing* d, TkList* list, TkTableCount table, int16_t (*beg
     return 0;
   }
   for (int32_t i = 0; i < count; ++i) {
+    tk_load_look(d, static_cast<uint32_t>(i));
     Record record;
     std::memset(&record, 0, sizeof record);
     std::memset(&tk_state->pending, 0, sizeof tk_state->pending);
@@ -535,7 +536,13 @@ int16_t tk_read_progress(TkDrawing* drawing) {
 }
 
 void tk_report_load_progress(TkDrawing* drawing, int16_t percent) {
+  drawing->progress_told = percent;
   if (tk_state->progress) tk_state->progress(percent, drawing->user_data);
+}
+
+void tk_load_look(TkDrawing* drawing, uint32_t records_done) {
+  if (records_done % kTkRecordsPerLook == kTkRecordsPerLook - 1 && tk_state->progress)
+    tk_state->progress(drawing->progress_told, drawing->user_data);
 }
 
 void tk_report_entity_walk_progress(TkDrawing* drawing) {
@@ -767,6 +774,7 @@ void find_space_block_records(TkDrawing* d, TkHandle* model, TkHandle* paper) {
   TkHandle table{};
   TkBlockRecord record;
   for (uint32_t n = 0; n <= bound && !(have_model && have_paper); ++n) {
+    tk_load_look(d, n);
     if (!next_block_record(d, n, &table, &record)) break;
     if (tk_handle_is_null(&record.handle)) continue;
     if (!have_model && tk_name_compare(record.name, "*MODEL_SPACE") == 0) {
@@ -790,6 +798,7 @@ void rekey_blocks_to_records(TkDrawing* d) {
   TkHandle table{};
   TkBlockRecord record;
   for (int32_t n = 0; n < count; ++n) {
+    tk_load_look(d, static_cast<uint32_t>(n));
     // The record's preview image is the block's; only the table holds it.
     TkBlob* preview = nullptr;
     if (!next_block_record(d, static_cast<uint32_t>(n), &table, &record, &preview)) {
@@ -833,6 +842,7 @@ int16_t tk_load_block_headers(TkDrawing* d) {
   if (!count_fits(d, count)) return 0;
   if (!reader_call_begin_block_headers(d) && count > 0) return 0;
   for (int32_t i = 0; i < count; ++i) {
+    tk_load_look(d, static_cast<uint32_t>(i));
     TkBlockRecord record;
     tk_init_block_record(&record);
     uint8_t has_xdata = 0;

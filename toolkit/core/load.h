@@ -103,6 +103,11 @@ void tk_report_load_progress(TkDrawing* drawing, int16_t percent);
 // queue: between entities, and inside one whose record is long in itself (a light polyline of
 // millions of vertices is read for seconds).
 void tk_report_entity_walk_progress(TkDrawing* drawing);
+// Tells the percent last told again, every `kTkRecordsPerLook` calls of a step that reads or
+// settles records one by one (a table of 65,000 layers), so that the application, which looks
+// at its queue in its progress callback, looks within the step too.
+constexpr uint32_t kTkRecordsPerLook = 256;
+void tk_load_look(TkDrawing* drawing, uint32_t records_done);
 
 // The ten fixed handles and the two space-block handles, from the array when given, else drawn
 // from the seed in the order older drawings numbered them.

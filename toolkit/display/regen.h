@@ -288,6 +288,11 @@ double regen_device_pixels_per_unit();
 constexpr double TK_LINE_PIXELS_PER_UNIT = 128;
 // One unit.
 void regen_poll(TkDrawing* drawing);
+// The pass's look at the queue (its poll slot) with no work counted: for steps that prepare what
+// is drawn rather than draw it (a fill's cost reckoned, a hatch's spline edge evaluated), so
+// that the pass's count of work stays what it draws. A stop asked there is heeded where the pass
+// checks next.
+void regen_look(TkDrawing* drawing);
 // The work one clip may do (limit units, 0 for no limit), charged to the pass and polled as it
 // goes, so that a stop asked for ends the clip too.
 TkClipWork regen_clip_work(TkDrawing* drawing, uint64_t limit);

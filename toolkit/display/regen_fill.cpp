@@ -302,21 +302,28 @@ struct DeviceFillCost {
   bool fits;  // false: the loops span more rows than any device has
 };
 
-// Edges (or crossings) the estimate goes over between two looks at the queue: it is no work
-// of the pass (what it finds is charged once it is known), yet over a plate of a hundred
-// thousand islands it is millions of edges.
-constexpr uint32_t kEdgesPerLook = 1u << 16;
+// Steps of the reckoning below (a crossing of an edge with a row counted, placed or sorted)
+// between two looks at the caller's queue: some tenths of a millisecond.
+constexpr uint64_t kCostStepsPerLook = uint64_t(1) << 16;
+
+// The reckoning of a fill's cost looks at the queue as it goes, with no work counted (it is not
+// drawing): a boundary of thousands of vertices crossing itself everywhere crosses millions of
+// rows.
+struct CostLook {
+  TkDrawing* drawing;
+  uint64_t steps = 0;
+  void add(uint64_t n) {
+    steps += n;
+    if (steps < kCostStepsPerLook) return;
+    steps = 0;
+    regen_look(drawing);
+  }
+};
 
 DeviceFillCost device_fill_cost(TkDrawing* drawing, const std::vector<int32_t>& ints,
                                 const std::vector<int32_t>& sizes, double unit) {
-  uint32_t since_look = 0;
-  auto look = [&](uint32_t edges) {
-    since_look += edges;
-    if (since_look < kEdgesPerLook) return;
-    since_look = 0;
-    if (tk_display_callbacks->poll) tk_display_callbacks->poll(drawing->user_data);
-  };
   DeviceFillCost c{0, ints.size() / 2, 0, true};
+  CostLook look{drawing};
   if (ints.empty()) return c;
   auto row_of = [unit](int32_t y) { return int64_t(std::floor(double(y) * unit)); };
   int64_t first = INT64_MAX, last = INT64_MIN;
@@ -360,6 +367,7 @@ DeviceFillCost device_fill_cost(TkDrawing* drawing, const std::vector<int32_t>& 
         int64_t r0, r1;
         crossed(ya, yb, &r0, &r1);
         for (int64_t r = r0; r < r1; ++r) ++start[size_t(r) + 1];
+        look.add(uint64_t(std::max<int64_t>(r1 - r0, 0)));
       }
       if (ra == rb) continue;  // level at the device: not an edge there
       ++change[size_t(std::min(ra, rb))];
@@ -372,7 +380,7 @@ DeviceFillCost device_fill_cost(TkDrawing* drawing, const std::vector<int32_t>& 
       }
     }
     at += size_t(n);
-    look(uint32_t(n));
+    look.add(uint64_t(n));
   }
   for (size_t r = 0; r < rows; ++r) start[r + 1] += start[r];
   // Where the edges cross the rows' middles, when there are few enough to keep (a few for each
@@ -394,9 +402,10 @@ DeviceFillCost device_fill_cost(TkDrawing* drawing, const std::vector<int32_t>& 
         crossed(ya, yb, &r0, &r1);
         const double slope = (xb - xa) / (yb - ya);
         for (int64_t r = r0; r < r1; ++r) xs[next[size_t(r)]++] = xa + (middle(r) - ya) * slope;
+        look.add(uint64_t(std::max<int64_t>(r1 - r0, 0)));
       }
       at += size_t(n);
-      look(uint32_t(n));
+      look.add(uint64_t(n));
     }
   }
   int64_t across = 0;
@@ -405,7 +414,7 @@ DeviceFillCost device_fill_cost(TkDrawing* drawing, const std::vector<int32_t>& 
     across += change[r];
     c.scan += uint64_t(across) * uint64_t(across);
     const size_t begin = start[r], end = start[r + 1];
-    look(uint32_t(end - begin) + 1);
+    look.add(1 + (spans ? 4 * (end - begin) : 0));
     if (spans && end - begin >= 2) {
       std::sort(xs.begin() + std::ptrdiff_t(begin), xs.begin() + std::ptrdiff_t(end));
       for (size_t k = begin; k + 1 < end; k += 2) painted += (xs[k + 1] - xs[k]) * unit + 1;
@@ -516,6 +525,8 @@ bool send_loops_in_window(TkDrawing* drawing, const Loops& set, const double w[4
   }
   if (sizes.empty() || !regen_continue) return true;
   const DeviceFillCost cost = device_fill_cost(drawing, ints, sizes, regen_device_pixels_per_unit());
+  // A stop asked while the cost was reckoned ends the fill: nothing is sent.
+  if (!regen_continue) return true;
   if (!cost.fits) return false;
   regen_count_work(drawing, ints.size() / 2 + uint64_t(cost.rows));
   if (tk_fast_roads.device_estimate && cost.scan > kMaxDeviceFillCost) return false;

@@ -403,6 +403,10 @@ void regen_count_work(TkDrawing* drawing, uint64_t units) {
 
 void regen_poll(TkDrawing* drawing) { regen_count_work(drawing, 1); }
 
+void regen_look(TkDrawing* drawing) {
+  if (tk_display_callbacks->poll) tk_display_callbacks->poll(drawing->user_data);
+}
+
 namespace {
 
 // What regen_count_work does for a unit of work that neither reaches the bound nor is due a poll,

@@ -48,13 +48,24 @@ void de_boor(int k, int p, double t, const std::vector<double>& U, const std::ve
 // De Boor over every knot interval, s points each. With the drawing of a pass, each interval is
 // work of the pass, which looks at the queue as a spline of a million control points is
 // evaluated; a stop ends the evaluation there (false).
+// With `look` instead, the pass only looks at its queue every so often: the evaluation is
+// neither counted nor cut.
 bool evaluate(int p, const std::vector<double>& U, const std::vector<Ctl>& P, bool rational,
-              int32_t s, std::vector<double>& out, TkDrawing* drawing = nullptr) {
+              int32_t s, std::vector<double>& out, TkDrawing* drawing = nullptr,
+              TkDrawing* look = nullptr) {
   int n = int(P.size()) - 1;
+  // Steps of de Boor's scheme (a degree's square a point) between two looks: some tenths of a
+  // millisecond.
+  constexpr uint64_t kStepsPerLook = uint64_t(1) << 18;
+  uint64_t steps = 0;
   for (int k = p; k <= n; ++k) {
     if (drawing) {
       regen_count_work(drawing, 1);
       if (!regen_continue) return false;
+    }
+    if (look && (steps += uint64_t(s) * uint64_t(p + 1) * uint64_t(p + 1)) >= kStepsPerLook) {
+      steps = 0;
+      regen_look(look);
     }
     double a = U[size_t(k)], b = U[size_t(k + 1)];
     if (!(b > a)) continue;
@@ -173,12 +184,13 @@ bool fit_to_control(std::vector<Ctl>& F, std::vector<double>& U, std::vector<Ctl
 // polygon when the knots do not fit the control points.
 // False when a stop of the pass of `drawing` (none: no pass) ended it.
 bool control_points(int p, bool rational, const std::vector<double>& U, const std::vector<Ctl>& P,
-                    int32_t s, std::vector<double>& out, TkDrawing* drawing = nullptr) {
+                    int32_t s, std::vector<double>& out, TkDrawing* drawing = nullptr,
+                    TkDrawing* look = nullptr) {
   const int controls = int(P.size()), knots = int(U.size());
   if (controls < 2) return true;
   bool valid = p >= 1 && p <= kMaxDegree && controls > p && knots == controls + p + 1;
   for (size_t i = 1; valid && i < U.size(); ++i) valid = U[i] >= U[i - 1];
-  if (valid) return evaluate(p, U, P, rational, s, out, drawing);
+  if (valid) return evaluate(p, U, P, rational, s, out, drawing, look);
   for (const Ctl& c : P) out.insert(out.end(), c.p, c.p + 3);
   return true;
 }
@@ -193,7 +205,10 @@ void regen_spline_points(int degree, bool rational, const std::vector<double>& k
     std::memcpy(P[i].p, &xyzw[4 * i], sizeof P[i].p);
     P[i].w = rational ? xyzw[4 * i + 3] : 1.0;
   }
-  control_points(degree, rational, knots, P, resolution < 1 ? 10 : resolution, out);
+  // Under a pass (a hatch's spline edge of tens of thousands of control points is evaluated as
+  // its boundary is read) the pass looks at its queue meanwhile.
+  TkDrawing* look = tk_display_callbacks && tk_display_callbacks->regen_busy ? tk_regen.drawing : nullptr;
+  control_points(degree, rational, knots, P, resolution < 1 ? 10 : resolution, out, nullptr, look);
 }
 
 void regen_fit_points(const std::vector<double>& fit, int32_t resolution, std::vector<double>& out) {

@@ -194,9 +194,17 @@ struct EntityRead {
   BlobOut hatch_paths, hatch_lines, hatch_sources, hatch_seeds;
   BlobOut clip;  // an image's clip boundary
   bool hatch_failed = false;
+  // A light polyline's vertices go to its blob of points as they are read, so that one of
+  // millions of vertices is never held twice nor copied as it grows; its widths and bulges (in
+  // `b`, three per vertex) are kept from the first vertex that has one, zeros standing for the
+  // vertices before it. `lw_current` is the vertex whose groups are being read.
   int lw_vertex = -1;
   uint16_t lw_flags = 0;
   double lw_width = 0;
+  uint32_t lw_declared = 0;  // group 90, which sizes the blob's chunks
+  double lw_current[5] = {};
+  bool lw_extras = false;
+  BlobOut lw_points;
   // MLINE: where the current vertex and the current parameter list stand in `a`.
   long mline_vertex = -1;
   long mline_list = -1;
@@ -948,6 +956,34 @@ int16_t rtext_group(EntityRead* e) {
   return 1;
 }
 
+// Vertices of a light polyline interleaved with their widths and bulges between two reports of
+// the walk's progress.
+constexpr size_t kVerticesPerLook = 4096;
+
+// The light polyline's vertex read so far goes to its points, and its widths and bulges to `b`
+// once any vertex has one. A failed write fails the entity, as a failed list does.
+void lw_keep_vertex(EntityRead* e) {
+  if (e->lw_vertex < 0) return;
+  const double* v = e->lw_current;
+  BlobOut& points = e->lw_points;
+  if (!points.w) {
+    // Chunks of the size the whole list takes when the count holds, up to the usual size.
+    const size_t declared = e->lw_declared ? e->lw_declared : 1;
+    const size_t chunk = size_t(TK_BLOB_CHUNK_SIZE);
+    points.stored = dxf_blob_for(declared < chunk ? declared * 16 : chunk);
+    points.w = points.stored ? blob_create(points.stored) : nullptr;
+    points.ok = points.w != nullptr;
+  }
+  points.ok = points.ok && points.w && blob_write(points.w, v, 16);
+  if (!points.ok) e->a.failed = true;
+  if (!e->lw_extras && (v[2] != 0 || v[3] != 0 || v[4] != 0)) {
+    e->lw_extras = true;
+    for (size_t i = 0; i < 3 * size_t(e->lw_vertex) && !e->b.failed; ++i) e->b.add(0.0);
+  }
+  if (e->lw_extras)
+    for (int i = 2; i < 5; ++i) e->b.add(v[i]);
+}
+
 // 1 when the kind took the group as part of one of its lists.
 int16_t kind_group(EntityRead* e) {
   DxfState* s = e->s;
@@ -960,24 +996,27 @@ int16_t kind_group(EntityRead* e) {
     switch (code) {
       case 10:
         // x, y, start width, end width, bulge per vertex.
-        for (int i = 0; i < 5; ++i) e->a.add(i == 0 ? g.real : 0.0);
+        lw_keep_vertex(e);
+        for (double& v : e->lw_current) v = 0;
+        e->lw_current[0] = g.real;
         ++e->lw_vertex;
         return 1;
       case 20:
-        if (e->lw_vertex >= 0) e->a.items[5 * e->lw_vertex + 1] = g.real;
+        if (e->lw_vertex >= 0) e->lw_current[1] = g.real;
         return 1;
       case 40:
       case 41:
       case 42:
-        if (e->lw_vertex >= 0 && e->a.count >= 5 * size_t(e->lw_vertex) + 5)
-          e->a.items[5 * e->lw_vertex + (code == 42 ? 4 : code - 38)] = g.real;
+        if (e->lw_vertex >= 0) e->lw_current[code == 42 ? 4 : code - 38] = g.real;
         return 1;
       case 43: e->lw_width = g.real; return 1;
       case 70:
         if (g.i16 & 1) e->lw_flags |= TK_LWPL_CLOSED;
         if (g.i16 & 128) e->lw_flags |= TK_LWPL_PLINEGEN;
         return 1;
-      case 90: return 1;
+      case 90:
+        if (g.i32 > 0) e->lw_declared = static_cast<uint32_t>(g.i32);
+        return 1;
       default: return 1;
     }
   }
@@ -1159,13 +1198,14 @@ TkBlob* reals_blob(const double* values, size_t count) {
 }
 
 void finish_lwpolyline(EntityRead* e) {
-  size_t n = e->a.count / 5;
+  lw_keep_vertex(e);
+  size_t n = static_cast<size_t>(e->lw_vertex + 1);
   uint16_t flags = e->lw_flags;
   bool bulges = false, widths = false;
-  for (size_t i = 0; i < n; ++i) {
-    const double* v = e->a.items + 5 * i;
-    if (v[2] != 0 || v[3] != 0) widths = true;
-    if (v[4] != 0) bulges = true;
+  for (size_t i = 0; e->lw_extras && !e->b.failed && i < n; ++i) {
+    const double* v = e->b.items + 3 * i;
+    if (v[0] != 0 || v[1] != 0) widths = true;
+    if (v[2] != 0) bulges = true;
   }
   if (bulges) flags |= TK_LWPL_BULGES;
   if (widths) flags |= TK_LWPL_WIDTHS;
@@ -1174,15 +1214,31 @@ void finish_lwpolyline(EntityRead* e) {
     flags |= TK_LWPL_ELEVATION;
   if (e->h->thickness != 0) flags |= TK_LWPL_THICKNESS;
   if (e->h->flags & TK_ENTITY_EXTRUDED) flags |= TK_LWPL_EXTRUDED;
-  TkBlob* blob = dxf_blob_for(n * (16 + (bulges ? 8 : 0) + (widths ? 16 : 0)));
-  TkBlob* w = blob ? blob_create(blob) : nullptr;
-  bool ok = w != nullptr;
-  for (size_t i = 0; ok && i < n; ++i) {
-    const double* v = e->a.items + 5 * i;
-    ok = blob_write(w, v, 16) && (!bulges || blob_write(w, &v[4], 8)) &&
-         (!widths || blob_write(w, &v[2], 16));
+  TkBlob* points = e->lw_points.close();
+  TkBlob* blob = nullptr;
+  bool ok = (n == 0 || points != nullptr) && !(e->lw_extras && e->b.failed);
+  if (ok && !bulges && !widths && points) {
+    // The points as read are the vertices' stored form.
+    blob = points;
+    points = nullptr;
+  } else if (ok) {
+    blob = dxf_blob_for(n * (16 + (bulges ? 8 : 0) + (widths ? 16 : 0)));
+    TkBlob* w = blob ? blob_create(blob) : nullptr;
+    TkBlob* r = points ? blob_open_read(points) : nullptr;
+    ok = w != nullptr && (n == 0 || r != nullptr);
+    for (size_t i = 0; ok && i < n; ++i) {
+      // Interleaving millions of vertices takes a while: the walk's progress goes on in it.
+      if (i % kVerticesPerLook == kVerticesPerLook - 1 && !e->s->in_block)
+        tk_report_entity_walk_progress(e->s->drawing);
+      double xy[2];
+      const double* v = e->b.items + 3 * i;
+      ok = blob_read(r, xy, 16) && blob_write(w, xy, 16) && (!bulges || blob_write(w, &v[2], 8)) &&
+           (!widths || blob_write(w, &v[0], 16));
+    }
+    if (r) blob_close(r);
+    if (w && !blob_close_write(w)) ok = false;
   }
-  if (w && !blob_close_write(w)) ok = false;
+  blob_free(points);
   if (!ok) {
     blob_free(blob);
     blob = nullptr;

@@ -669,7 +669,13 @@ int16_t dxf_rewind_appids(TkDrawing* d) { return seek_table(d, DXF_APPID); }
 int16_t dxf_rewind_ltypes(TkDrawing* d) { return seek_table(d, DXF_LTYPE); }
 int16_t dxf_rewind_layers(TkDrawing* d) { return seek_table(d, DXF_LAYER); }
 int16_t dxf_rewind_dimstyles(TkDrawing* d) { return seek_table(d, DXF_DIMSTYLE); }
-int16_t dxf_seek_block_records(TkDrawing* d) { return seek_table(d, DXF_BLOCK_RECORD); }
+// A file without the BLOCK_RECORD table (or with an empty one) has none to read: a read from
+// where the file stands would take the records of the next section (a polyline's million groups)
+// for the table's.
+int16_t dxf_seek_block_records(TkDrawing* d) {
+  const DxfState* s = dxf_state(d);
+  return s && s->first_record[DXF_BLOCK_RECORD] ? seek_table(d, DXF_BLOCK_RECORD) : 0;
+}
 
 int16_t dxf_seek_classes(TkDrawing* d) {
   DxfState* s = dxf_state(d);

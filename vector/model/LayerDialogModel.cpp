@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-void ApplyLayerList(const CLayerList& lists, DwgLayerAccess& layers) {
+void ApplyLayerList(const CLayerList& lists, DwgLayerAccess& layers, void (*look)()) {
   const int n = layers.Count();
   for (int i = 0; i < n; ++i) {
+    if (look && i % kLayersPerLook == kLayersPerLook - 1) look();
     const int state = lists.GetState(layers.Name(i));
     if (state != CLayerList::StateOff && state != CLayerList::StateOn) continue;
     DwgLayerState s = layers.State(i);

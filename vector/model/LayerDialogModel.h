@@ -39,8 +39,11 @@ class DwgLayerAccess {
 };
 
 // Switches the layers that the current list names (on or off, thawed, the rest kept); layers it
-// does not name are left alone.
-void ApplyLayerList(const CLayerList& lists, DwgLayerAccess& layers);
+// does not name are left alone. `look`, when given, is called every few hundred layers: a drawing
+// of 65,000 layers is gone through during its open, which looks at the queue meanwhile.
+void ApplyLayerList(const CLayerList& lists, DwgLayerAccess& layers, void (*look)() = nullptr);
+// Layers gone through between two calls of such a look.
+constexpr int kLayersPerLook = 256;
 // A layer counts as shown when it is on and not frozen.
 inline bool IsShown(const DwgLayerState& s) { return s.on != 0 && s.frozen == 0; }
 

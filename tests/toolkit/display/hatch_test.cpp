@@ -4,6 +4,7 @@
 // of zero spacing, line edges that do not meet, a style above 2, angles too large to turn.
 #include <array>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -743,6 +744,56 @@ TEST_F(HatchToSetsTest, SelfCrossingHatchesReachTheDeviceWhole) {
   }
   EXPECT_GT(filled, 50);
   EXPECT_GT(tried - filled, 50);
+}
+
+// Steps that prepare a fill rather than draw it count no work, and a pass looks at the queue
+// only as work is counted: the reckoning of what a boundary crossing itself everywhere costs the
+// device (millions of crossings of its edges with the rows), and the evaluation of a hatch's
+// spline edge of tens of thousands of control points, held the program for a tenth of a second
+// and more. Each looks as it goes (polls with less than a poll's work since the one before),
+// and what reaches the device is the same.
+TEST_F(HatchToSetsTest, PreparingALargeFillLooksAtTheQueue) {
+  const int controls = 40000, degree = 15;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> at(5.0, 95.0);
+  std::vector<std::array<double, 3>> crossing;
+  for (int i = 0; i < 1000; ++i) crossing.push_back({at(rng), at(rng), 0});
+  const struct {
+    const char* what;
+    std::function<Paths()> paths;
+  } cases[] = {
+      {"a boundary crossing itself everywhere", [&] { return Paths{}.polyline(crossing); }},
+      {"a spline edge of many control points",
+       [&] {
+         Paths p;
+         p.edges(1).put(int16_t(4)).put(int32_t(degree)).put(int16_t(0)).put(int16_t(0))
+             .put(int32_t(controls + degree + 1)).put(int32_t(controls));
+         for (int i = 0; i < controls + degree + 1; ++i)
+           p.put(double(std::min(std::max(i - degree, 0), controls - degree)));
+         for (int i = 0; i < controls; ++i) {
+           const double a = 2 * kPi * i / (controls - 1);
+           p.put(50 + 40 * std::cos(a)).put(50 + 40 * std::sin(a));
+         }
+         return p.end();
+       }},
+  };
+  static uint64_t last_work;
+  static int polls, unpaid;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    add_hatch(c.paths(), 0, {}, true);
+    polls = unpaid = 0;
+    tk_set_poll_callback([](TkUserData) {
+      const uint64_t work = regen_work_done();
+      if (polls++ > 0 && work - last_work < tk_display_callbacks->poll_interval) ++unpaid;
+      last_work = work;
+    });
+    ASSERT_EQ(regen(), 1);
+    tk_set_poll_callback(nullptr);
+    EXPECT_GE(unpaid, 5) << polls << " polls";
+    EXPECT_FALSE(g_sets.empty()) << "the fill reaches the device whole";
+  }
 }
 
 // A spline edge of 40,000 control points of degree 15 running round a circle of radius 40 is

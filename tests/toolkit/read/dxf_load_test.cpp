@@ -880,6 +880,161 @@ TEST_F(DxfLoad, ALongRecordTellsTheWalksProgressInsideIt) {
   EXPECT_EQ(tk_data_get<uint32_t>(&data, TK_LWPOLYLINE_COUNT), uint32_t(kVertices));
 }
 
+// A table of tens of thousands of records (layers, linetypes, styles, application names, blocks)
+// is read and stored for a tenth of a second or more: the step tells its percent again every
+// few hundred records, so that the application, which looks at its queue when told, looks
+// within the step too, not only between steps.
+TEST_F(DxfLoad, LongTablesTellTheirStepsProgressWithinThem) {
+  constexpr int kRecords = 3000;
+  struct Case {
+    const char* what;
+    int16_t step_percent;  // the step's own percent, which the scan (in fives) never tells
+    std::function<void(TextDxf&, const std::string&)> record;  // one record, its group 0 too
+    bool block;  // the records are blocks in BLOCKS, not records of a table
+    TkList TkDrawing::*list;
+  };
+  const Case cases[] = {
+      {"LTYPE", 4,
+       [](TextDxf& f, const std::string& n) {
+         f.g(0, "LTYPE").g(2, n).g(70, "0").g(3, "").g(72, "65").g(73, "0").g(40, 0.0);
+       }, false, &TkDrawing::linetypes},
+      {"LAYER", 8,
+       [](TextDxf& f, const std::string& n) {
+         f.g(0, "LAYER").g(2, n).g(70, "0").g(62, "7").g(6, "CONTINUOUS");
+       }, false, &TkDrawing::layers},
+      {"APPID", 24, [](TextDxf& f, const std::string& n) { f.g(0, "APPID").g(2, n).g(70, "0"); },
+       false, &TkDrawing::appids},
+      {"STYLE", 32,
+       [](TextDxf& f, const std::string& n) {
+         f.g(0, "STYLE").g(2, n).g(70, "0").g(40, 0.0).g(41, 1.0).g(50, 0.0).g(71, "0");
+         f.g(42, 2.5).g(3, "txt").g(4, "");
+       }, false, &TkDrawing::styles},
+      {"BLOCK", 36,
+       [](TextDxf& f, const std::string& n) {
+         f.g(0, "BLOCK").g(8, "0").g(2, n).g(70, "0").g(10, 0.0).g(20, 0.0).g(30, 0.0);
+         f.g(0, "LINE").g(8, "0").g(10, 0.0).g(20, 0.0).g(11, 1.0).g(21, 1.0);
+         f.g(0, "ENDBLK").g(8, "0");
+       }, true, &TkDrawing::blocks},
+  };
+  static std::vector<int16_t> told;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextDxf f;
+    f.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").endsec();
+    f.section(c.block ? "BLOCKS" : "TABLES");
+    if (!c.block) f.g(0, "TABLE").g(2, c.what).g(70, std::to_string(kRecords));
+    for (int i = 0; i < kRecords; ++i) c.record(f, std::string("N") + std::to_string(i));
+    if (!c.block) f.g(0, "ENDTAB");
+    f.endsec().section("ENTITIES");
+    f.g(0, "LINE").g(8, "0").g(10, 0.0).g(20, 0.0).g(11, 1.0).g(21, 1.0);
+    f.endsec().eof();
+    told.clear();
+    tk_set_load_progress_callback([](int16_t percent, TkUserData) { told.push_back(percent); });
+    TkDrawing* d = open(f);
+    tk_set_load_progress_callback(nullptr);
+    ASSERT_NE(d, nullptr) << tk_get_last_error();
+    // Stored whole (beside the records the drawing makes itself).
+    EXPECT_GE(list_count(&(d->*c.list)), kRecords);
+    // The open's scan of the sections tells 0 to 100 first; the steps follow it.
+    const auto scanned = std::find(told.begin(), told.end(), int16_t(100));
+    ASSERT_NE(scanned, told.end());
+    const auto tellings = std::count(scanned + 1, told.end(), c.step_percent);
+    EXPECT_GE(tellings, kRecords / 512) << ::testing::PrintToString(told);
+  }
+}
+
+// A light polyline's vertices are kept as they are read, and its widths and bulges from the first
+// vertex that has one: each stays with its own vertex wherever the first comes, the stored
+// layout (x, y, the bulge when any vertex has one, the widths when any has them) as in a DWG.
+TEST_F(DxfLoad, LightPolylineWidthsAndBulgesStayWithTheirVertices) {
+  struct Vertex {
+    double x, y, start, end, bulge;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Vertex> vertices;
+    uint16_t flags;
+    std::vector<double> stored;
+  };
+  const Case cases[] = {
+      {"plain", {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 1, 0, 0, 0}}, 0, {0, 0, 1, 0, 2, 1}},
+      {"bulge on the last",
+       {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 1, 0, 0, 0.5}},
+       TK_LWPL_BULGES,
+       {0, 0, 0, 1, 0, 0, 2, 1, 0.5}},
+      {"widths in the middle",
+       {{0, 0, 0, 0, 0}, {1, 0, 1, 2, 0}, {2, 1, 0, 0, 0}},
+       TK_LWPL_WIDTHS,
+       {0, 0, 0, 0, 1, 0, 1, 2, 2, 1, 0, 0}},
+      {"end width alone",
+       {{0, 0, 0, 0, 0}, {1, 0, 0, 4, 0}},
+       TK_LWPL_WIDTHS,
+       {0, 0, 0, 0, 1, 0, 0, 4}},
+      {"bulge first, widths last",
+       {{0, 0, 0, 0, 0.25}, {1, 0, 0, 0, 0}, {2, 1, 3, 3, 0}},
+       TK_LWPL_BULGES | TK_LWPL_WIDTHS,
+       {0, 0, 0.25, 0, 0, 1, 0, 0, 0, 0, 2, 1, 0, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextDxf f;
+    f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
+    f.section("ENTITIES");
+    f.g(0, "LWPOLYLINE").g(5, "20").g(8, "0").g(90, std::to_string(c.vertices.size()));
+    f.g(70, "0");
+    for (const Vertex& v : c.vertices) {
+      f.g(10, v.x).g(20, v.y);
+      if (v.start != 0 || v.end != 0) f.g(40, v.start).g(41, v.end);
+      if (v.bulge != 0) f.g(42, v.bulge);
+    }
+    f.endsec().eof();
+    ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+    TkEntityHeader h;
+    TkEntityData data;
+    ASSERT_TRUE(entity(0, &h, &data));
+    EXPECT_EQ(tk_data_get<uint32_t>(&data, TK_LWPOLYLINE_COUNT), c.vertices.size());
+    EXPECT_EQ(tk_data_get<uint16_t>(&data, TK_LWPOLYLINE_FLAGS) & (TK_LWPL_BULGES | TK_LWPL_WIDTHS),
+              c.flags);
+    TkBlob* r = blob_open_read(tk_data_blob(&data, TK_LWPOLYLINE_VERTICES));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(blob_length(r), static_cast<int32_t>(c.stored.size() * sizeof(double)));
+    std::vector<double> stored(c.stored.size());
+    EXPECT_TRUE(blob_read(r, stored.data(), stored.size() * sizeof(double)));
+    blob_close(r);
+    EXPECT_EQ(stored, c.stored);
+  }
+}
+
+// A polyline of many vertices, one bulge far into it: the vertices, kept in chunks as read, and
+// the bulges, kept from that vertex on, are put together vertex by vertex.
+TEST_F(DxfLoad, ALongLightPolylineKeepsALateBulgeWithItsVertex) {
+  constexpr int kVertices = 20000, kBulged = 15001;
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
+  f.section("ENTITIES");
+  f.g(0, "LWPOLYLINE").g(5, "20").g(8, "0").g(90, std::to_string(kVertices)).g(70, "0");
+  for (int i = 0; i < kVertices; ++i) {
+    f.g(10, double(i)).g(20, double(i % 7));
+    if (i == kBulged) f.g(42, -0.75);
+  }
+  f.endsec().eof();
+  ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+  TkEntityHeader h;
+  TkEntityData data;
+  ASSERT_TRUE(entity(0, &h, &data));
+  ASSERT_EQ(tk_data_get<uint32_t>(&data, TK_LWPOLYLINE_COUNT), uint32_t(kVertices));
+  TkBlob* r = blob_open_read(tk_data_blob(&data, TK_LWPOLYLINE_VERTICES));
+  ASSERT_NE(r, nullptr);
+  int wrong = 0;
+  for (int i = 0; i < kVertices; ++i) {
+    double v[3];
+    ASSERT_TRUE(blob_read(r, v, sizeof v)) << i;
+    wrong += v[0] != i || v[1] != i % 7 || v[2] != (i == kBulged ? -0.75 : 0.0);
+  }
+  blob_close(r);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(DxfLoad, ClassEntitiesAndObjects) {
   TextDxf f;
   f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
