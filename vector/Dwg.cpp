@@ -111,7 +111,7 @@ void CDwg::AskStopDuringOpen() {
   if (g_askedYet && now - g_lastAsked < 25) return;
   g_askedYet = true;
   g_lastAsked = now;
-  if (!g_host->StopRequested()) {
+  if (!g_host->StopRequested() && !g_host->MenuClicked()) {
     PaintDuringWork();
     return;
   }
@@ -131,7 +131,7 @@ bool CDwg::LookDuringConversion(int percent) {
   if (askedYet && now - lastAsked < 25) return false;
   askedYet = true;
   lastAsked = now;
-  if (g_host->StopRequested()) return true;
+  if (g_host->StopRequested() || g_host->MenuClicked()) return true;
   PaintDuringWork();
   return false;
 }

@@ -55,6 +55,10 @@ class DwgHost {
   // Whether the user asked for the open under way to stop (Esc). Asked at the steps of the open's
   // passes; an answer of true is final for that open.
   virtual bool StopRequested() { return false; }
+  // Whether a click on a menu of the program's main window waits for the work. Asked,
+  // after StopRequested, by the looks of an open alone (its read, a plot's conversion, a raster's
+  // decode, its first passes): the open then stops as for Esc, and the menu opens once it is over.
+  virtual bool MenuClicked() { return false; }
   // Whether the user has asked the program for something else since `since` (the system's tick
   // count at which the pass under way on the screen began): a button pressed or the wheel turned
   // in one of its windows, a key other than Esc. Such a pass ends there, and what was asked runs
