@@ -152,6 +152,7 @@ class CDocDwgHost : public DwgHost {
     if (CVLRApp* app = GetVLRApp()) app->AskShellListStop(msg.time);
     return true;
   }
+  bool PrintCancelled() override { return AfxPrintJobUnderWay() && AfxPrintJobCancelled(); }
   // A key kept, or a press of a button or a turn of the wheel waiting in the queue, that came at
   // `since` (the system's tick count) or later. A button's release is not asked for: the click
   // that started the pass (a zoom) leaves its own release behind it.

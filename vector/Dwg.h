@@ -59,6 +59,9 @@ class DwgHost {
   // after StopRequested, by the looks of an open alone (its read, a plot's conversion, a raster's
   // decode, its first passes): the open then stops as for Esc, and the menu opens once it is over.
   virtual bool MenuClicked() { return false; }
+  // Whether the print job under way was cancelled (its box's Cancel, or Esc in it), its box's
+  // messages taken first; false where no print job is under way.
+  virtual bool PrintCancelled() { return false; }
   // Whether the user has asked the program for something else since `since` (the system's tick
   // count at which the pass under way on the screen began): a button pressed or the wheel turned
   // in one of its windows, a key other than Esc. Such a pass ends there, and what was asked runs
