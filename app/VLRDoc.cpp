@@ -134,12 +134,13 @@ class CDocDwgHost : public DwgHost {
   }
   // A click on a menu of the main window (its menu bar, where a maximised drawing's window menu
   // sits too, or its system menu) waiting in the queue. The user asks for the menu, which the
-  // open kept from them for as long as it lasted (seconds to minutes): the open stops as for Esc,
-  // a drawing read whole kept with its note, and a shell list stops with it, as for Esc, so that
-  // no file of it goes untold. The menu's loop must not run under the open (it hands in whatever
-  // is posted meanwhile): the click is taken out of the queue and waits with what else waits for
-  // the work, and the menu opens once the open is over. A print job's box and a modal question
-  // leave the main window disabled: no click reaches it then.
+  // open's passes kept from them for as long as they lasted (seconds to minutes, or for ever on
+  // some nests): the open stops as for Esc, the drawing (read whole) kept with its note, and a
+  // shell list stops with it, as for Esc, so that no file of it goes untold. The menu's loop must
+  // not run under the open (it hands in whatever is posted meanwhile): the click is taken out of
+  // the queue and waits with what else waits for the work, and the menu opens once the open is
+  // over. A print job's box and a modal question leave the main window disabled: no click
+  // reaches it then.
   bool MenuClicked() override {
     CMainFrame* frame = CMainFrame::TheMainFrame();
     if (!frame || AfxPrintJobUnderWay()) return false;

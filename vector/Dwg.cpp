@@ -125,7 +125,10 @@ void CDwg::AskStopDuringOpen() {
   if (g_askedYet && now - g_lastAsked < 25) return;
   g_askedYet = true;
   g_lastAsked = now;
-  if (!g_host->StopRequested() && !g_host->MenuClicked()) {
+  // A click on the menu stops the open's passes alone: the drawing, read whole by then, is kept.
+  // One that comes during the read waits for its end, so that the menu never costs the user the
+  // drawing they opened.
+  if (!g_host->StopRequested() && !(IsPassRunning() && g_host->MenuClicked())) {
     PaintDuringWork();
     return;
   }
@@ -145,7 +148,7 @@ bool CDwg::LookDuringConversion(int percent) {
   if (askedYet && now - lastAsked < 25) return false;
   askedYet = true;
   lastAsked = now;
-  if (g_host->StopRequested() || g_host->MenuClicked()) return true;
+  if (g_host->StopRequested()) return true;
   PaintDuringWork();
   return false;
 }

@@ -6,7 +6,6 @@
 // large drawing opens does what it would have done after the open, Esc pressed after it or not.
 // A click on the menu bar during an open stops it as Esc does, and the menu opens.
 #include <windows.h>
-#include <commctrl.h>
 #include <dde.h>
 
 #include <gtest/gtest.h>
@@ -882,8 +881,10 @@ void ClickAt(POINT at) {
 
 // A click on the menu bar of the main window (its first menu after the maximised drawing's
 // window menu) while a drawing opens whose open would not end for hours (a nest of blocks eight
-// levels of ten deep, measured by walking a hundred million insertions): the open stops as Esc
-// stops it, the drawing (read whole) stays, fitted to what was found, and the menu drops down.
+// levels of ten deep, measured by walking a hundred million insertions): the open's passes stop
+// as Esc stops them, the drawing (read whole) stays, fitted to what was found, and the menu drops
+// down; a click that comes while the file is still read waits for the read, and the drawing stays
+// as well.
 // The menu waited until the open was over, however long it took. Opened by the shell's request
 // and from File Open.
 TEST_F(WorkShellTest, MenuClickedDuringAnOpenStopsItAndTheMenuDropsDown) {
@@ -914,14 +915,10 @@ TEST_F(WorkShellTest, MenuClickedDuringAnOpenStopsItAndTheMenuDropsDown) {
       ASSERT_NE(open, nullptr) << "no File Open dialog";
       ASSERT_TRUE(vvdrive::ChooseFile(open, nest));
     }
-    // The read's run fills the first half of the bar, the passes that measure the drawing the
-    // rest: past half, the drawing is read whole and measured.
-    const auto position = [progress] {
-      DWORD_PTR pos = 0;
-      return SendMessageTimeoutA(progress, PBM_GETPOS, 0, 0, SMTO_NORMAL, 30000, &pos) ? int(pos) : -1;
-    };
-    for (const DWORD start = GetTickCount(); !IsWindowVisible(progress) || position() <= 50; Sleep(2))
-      ASSERT_LT(GetTickCount() - start, 120000u) << "the open's passes showed no progress";
+    // Clicked while the file is read or while the passes measure it: a click during the read
+    // waits for its end and stops the passes.
+    for (const DWORD start = GetTickCount(); !IsWindowVisible(progress); Sleep(2))
+      ASSERT_LT(GetTickCount() - start, 120000u) << "the open showed no progress";
     ASSERT_FALSE(MenuShown(program_.Pid()));
     POINT bar = {0, 0};
     ClientToScreen(main, &bar);
@@ -931,11 +928,10 @@ TEST_F(WorkShellTest, MenuClickedDuringAnOpenStopsItAndTheMenuDropsDown) {
     EXPECT_TRUE(vvdrive::WaitUntil([&] { return MenuShown(program_.Pid()); }, 120000))
         << "the menu did not drop down during the open";
     EXPECT_EQ(program_.ChildFrameCount(), 2) << "the drawing read whole was not kept";
-    // The drawing's first paint draws it under the menu until the user's next press; a click
-    // beside the menu closes it, as anywhere.
-    RECT view;
-    GetWindowRect(program_.ViewOf(program_.FirstChildFrame()), &view);
-    ClickAt(POINT{(view.left + view.right) / 2, (view.top + view.bottom) / 2});
+    // The drawing's first paint draws it from the drawing under the menu (for hours), until a
+    // key or a press that comes after it began: its first Esc may stop that paint, and the next
+    // is the menu's, which closes it.
+    Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}, {VK_ESCAPE, true}, {VK_ESCAPE, false}});
     EXPECT_TRUE(vvdrive::WaitUntil([&] { return !MenuShown(program_.Pid()); }, 60000)) << "the menu stayed";
     EXPECT_EQ(program_.ChildFrameCount(), 2);
     ASSERT_TRUE(program_.Close(120000)) << "the program did not close";
