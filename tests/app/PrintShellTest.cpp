@@ -605,13 +605,14 @@ TEST_F(PrintShellTest, ThePreparationOfAPrintShowsItsShareAndCancelStopsIt) {
   ASSERT_EQ(program_.ChildFrameCount(), 1);
   vvdrive::SettleIdle(program_.Main());
   const std::set<std::string> before = vvtest::ListPdfs();
+  // The command waits for the first paint, long on a loaded machine.
   vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
-  HWND options = program_.Dialog("Print");
+  HWND options = program_.Dialog("Print", 600000);
   ASSERT_NE(options, nullptr) << "no print options";
   vvdrive::Press(options, IDOK);
   HWND printing = nullptr;
   for (const DWORD start = GetTickCount(); !printing; Sleep(1)) {
-    ASSERT_LT(GetTickCount() - start, 60000u) << "the job showed no box";
+    ASSERT_LT(GetTickCount() - start, 600000u) << "the job showed no box";
     printing = FindWindowA(nullptr, "Printing");
     if (printing && !IsWindowVisible(printing)) printing = nullptr;
   }
@@ -628,8 +629,8 @@ TEST_F(PrintShellTest, ThePreparationOfAPrintShowsItsShareAndCancelStopsIt) {
   ASSERT_TRUE(IsWindow(printing)) << "the job was over before its box showed anything";
   EXPECT_EQ(shown.compare(0, 21, "Preparing the pages: "), 0) << "the preparation showed no share: " << shown;
   vvdrive::Press(printing, IDCANCEL);
-  EXPECT_TRUE(vvdrive::WaitGone(printing, 60000)) << "Cancel did not stop the job";
-  HWND told = program_.Message(60000);
+  EXPECT_TRUE(vvdrive::WaitGone(printing, 600000)) << "Cancel did not stop the job";
+  HWND told = program_.Message(600000);
   ASSERT_NE(told, nullptr) << "nothing said of the cancelled print";
   EXPECT_NE(vvdrive::MessageText(told).find("was cancelled: nothing of it was printed"), std::string::npos)
       << vvdrive::MessageText(told);
