@@ -146,8 +146,8 @@ class CDocDwgHost : public DwgHost {
     if (!frame || AfxPrintJobUnderWay()) return false;
     MSG msg;
     if (!::PeekMessageA(&msg, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE | PM_QS_INPUT)) return false;
-    if ((msg.wParam != HTMENU && msg.wParam != HTSYSMENU) || !msg.hwnd || ::GetAncestor(msg.hwnd, GA_ROOT) != frame->m_hWnd)
-      return false;
+    const bool menu = msg.wParam == HTMENU || msg.wParam == HTSYSMENU;
+    if (!menu || !msg.hwnd || ::GetAncestor(msg.hwnd, GA_ROOT) != frame->m_hWnd) return false;
     if (!CMainFrame::KeepInputUntilWorkIsOver(TRUE, msg.hwnd, msg.message, msg.wParam, msg.lParam)) return false;
     ::PeekMessageA(&msg, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE | PM_QS_INPUT);
     if (CVLRApp* app = GetVLRApp()) app->AskShellListStop(msg.time);
