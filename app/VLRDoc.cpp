@@ -132,6 +132,28 @@ class CDocDwgHost : public DwgHost {
     // The session ends once the work has returned: an open or a pass stops for it, as for Esc.
     return escape || (frame && frame->SessionEndWaits());
   }
+  // A click on a menu of the main window (its menu bar, where a maximised drawing's window menu
+  // sits too, or its system menu) waiting in the queue. The user asks for the menu, which the
+  // open's passes kept from them for as long as they lasted (seconds to minutes, or for ever on
+  // some nests): the open stops as for Esc, the drawing (read whole) kept with its note, and a
+  // shell list stops with it, as for Esc, so that no file of it goes untold. The menu's loop must
+  // not run under the open (it hands in whatever is posted meanwhile): the click is taken out of
+  // the queue and waits with what else waits for the work, and the menu opens once the open is
+  // over. A print job's box and a modal question leave the main window disabled: no click
+  // reaches it then.
+  bool MenuClicked() override {
+    CMainFrame* frame = CMainFrame::TheMainFrame();
+    if (!frame || AfxPrintJobUnderWay()) return false;
+    MSG msg;
+    if (!::PeekMessageA(&msg, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE | PM_QS_INPUT)) return false;
+    const bool menu = msg.wParam == HTMENU || msg.wParam == HTSYSMENU;
+    if (!menu || !msg.hwnd || ::GetAncestor(msg.hwnd, GA_ROOT) != frame->m_hWnd) return false;
+    if (!CMainFrame::KeepInputUntilWorkIsOver(TRUE, msg.hwnd, msg.message, msg.wParam, msg.lParam)) return false;
+    ::PeekMessageA(&msg, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE | PM_QS_INPUT);
+    if (CVLRApp* app = GetVLRApp()) app->AskShellListStop(msg.time);
+    return true;
+  }
+  bool PrintCancelled() override { return AfxPrintJobUnderWay() && AfxPrintJobCancelled(); }
   // A key kept, or a press of a button or a turn of the wheel waiting in the queue, that came at
   // `since` (the system's tick count) or later. A button's release is not asked for: the click
   // that started the pass (a zoom) leaves its own release behind it.

@@ -102,6 +102,20 @@ void LoadProgress(int16_t percent, TkUserData) {
   CDwg::AskStopDuringOpen();
 }
 
+// The print copy's read is the first step of a print's preparation, and as long as the drawing's
+// own read: it shows its share where the print shows its progress (the printing box's line) and
+// looks at the box's Cancel, some dozens of times a second at most. A read stopped so leaves no
+// copy, and the cancelled job never starts (CView::PrintJob).
+DWORD g_copyLastAsked = 0;
+
+void CopyLoadProgress(int16_t percent, TkUserData) {
+  ShowProgress(percent);
+  const DWORD now = ::GetTickCount();
+  if (now - g_copyLastAsked < 25) return;
+  g_copyLastAsked = now;
+  if (g_host && g_host->PrintCancelled()) tk_stop_load();
+}
+
 }  // namespace
 
 void CDwg::AskStopDuringOpen() {
@@ -111,7 +125,10 @@ void CDwg::AskStopDuringOpen() {
   if (g_askedYet && now - g_lastAsked < 25) return;
   g_askedYet = true;
   g_lastAsked = now;
-  if (!g_host->StopRequested()) {
+  // A click on the menu stops the open's passes alone: the drawing, read whole by then, is kept.
+  // One that comes during the read waits for its end, so that the menu never costs the user the
+  // drawing they opened.
+  if (!g_host->StopRequested() && !(IsPassRunning() && g_host->MenuClicked())) {
     PaintDuringWork();
     return;
   }
@@ -662,7 +679,10 @@ void CDwg::ReloadForPrinting() {
   ShowProgress(0);
   if (tk_display_callbacks) tk_display_callbacks->detail = 1.0;
   tk_set_draw_enabled(0);
+  g_copyLastAsked = ::GetTickCount();
+  tk_set_load_progress_callback(&CopyLoadProgress);
   TkDrawing* copy = tk_open_drawing(m_strPath, 1, 1);
+  tk_set_load_progress_callback(nullptr);
   TkHeader* copyHeader = copy ? tk_get_header(copy) : nullptr;
   if (copy && copyHeader &&
       tk_display_open(copy, nullptr, 10000, 10000, nullptr)) {

@@ -55,6 +55,14 @@ class DwgHost {
   // Whether the user asked for the open under way to stop (Esc). Asked at the steps of the open's
   // passes; an answer of true is final for that open.
   virtual bool StopRequested() { return false; }
+  // Whether a click on a menu of the program's main window waits for the work; one that does is
+  // taken, to run once the work is over. Asked, after StopRequested, by the looks of an open's
+  // passes alone (the drawing is read whole by then): the open then stops as for Esc, the
+  // drawing kept, and the menu opens once it is over.
+  virtual bool MenuClicked() { return false; }
+  // Whether the print job under way was cancelled (its box's Cancel, or Esc in it), its box's
+  // messages taken first; false where no print job is under way.
+  virtual bool PrintCancelled() { return false; }
   // Whether the user has asked the program for something else since `since` (the system's tick
   // count at which the pass under way on the screen began): a button pressed or the wheel turned
   // in one of its windows, a key other than Esc. Such a pass ends there, and what was asked runs

@@ -579,6 +579,68 @@ TEST_F(PrintShellTest, ALongPageShowsItsProgressInThePrintingBox) {
   EXPECT_EQ(CountOurPdfs(before, stem), 0) << "a cancelled job was printed";
 }
 
+// One polyline of `count` vertices zigzagging over rows of a thousand: a file of some megabytes
+// whose read is long, drawn at once.
+bool WriteLongPolyline(const std::string& path, int count) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::fprintf(f, "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n%d\n70\n0\n", count);
+  for (int i = 0; i < count; ++i) std::fprintf(f, "10\n%d\n20\n%d\n", i % 1000, (i / 1000) * 2 + i % 2);
+  std::fprintf(f, "0\nENDSEC\n0\nEOF\n");
+  const bool ok = std::ferror(f) == 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+// A print is prepared on a copy of the drawing read anew from its file, a read as long as the
+// drawing's own: the printing box shows its share as it goes ("Preparing the pages: 40%"), and
+// its Cancel stops it there; the job never starts, and the user is told that nothing of it was
+// printed. The box's line stood at "Preparing the pages" through the read, its Cancel unanswered
+// until the page began.
+TEST_F(PrintShellTest, ThePreparationOfAPrintShowsItsShareAndCancelStopsIt) {
+  const std::string stem = Stem("vvprepared");
+  const std::string path = Keep(folder_ + stem + ".dxf");
+  ASSERT_TRUE(WriteLongPolyline(path, 1500000));
+  ASSERT_TRUE(program_.Start(path + ";/T", false));
+  ASSERT_TRUE(vvdrive::WaitUntil([this] { return program_.WaitMain(); }, 600000)) << "the drawing did not open";
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  vvdrive::SettleIdle(program_.Main());
+  const std::set<std::string> before = vvtest::ListPdfs();
+  // The command waits for the first paint, long on a loaded machine.
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
+  HWND options = program_.Dialog("Print", 600000);
+  ASSERT_NE(options, nullptr) << "no print options";
+  vvdrive::Press(options, IDOK);
+  HWND printing = nullptr;
+  for (const DWORD start = GetTickCount(); !printing; Sleep(1)) {
+    ASSERT_LT(GetTickCount() - start, 600000u) << "the job showed no box";
+    printing = FindWindowA(nullptr, "Printing");
+    if (printing && !IsWindowVisible(printing)) printing = nullptr;
+  }
+  // Read as the window keeps its text, without asking the busy program, until the share shows
+  // or the page begins.
+  const HWND pageLine = GetDlgItem(printing, 100);
+  std::string shown;
+  for (; IsWindow(printing); Sleep(1)) {
+    char text[128] = {};
+    GetWindowTextA(pageLine, text, sizeof text);
+    shown = text;
+    if (shown.compare(0, 5, "Page ") == 0 || shown.find('%') != std::string::npos) break;
+  }
+  ASSERT_TRUE(IsWindow(printing)) << "the job was over before its box showed anything";
+  EXPECT_EQ(shown.compare(0, 21, "Preparing the pages: "), 0) << "the preparation showed no share: " << shown;
+  vvdrive::Press(printing, IDCANCEL);
+  EXPECT_TRUE(vvdrive::WaitGone(printing, 600000)) << "Cancel did not stop the job";
+  HWND told = program_.Message(600000);
+  ASSERT_NE(told, nullptr) << "nothing said of the cancelled print";
+  EXPECT_NE(vvdrive::MessageText(told).find("was cancelled: nothing of it was printed"), std::string::npos)
+      << vvdrive::MessageText(told);
+  vvdrive::Press(told, IDOK);
+  EXPECT_TRUE(vvdrive::WaitGone(told));
+  vvdrive::SettleIdle(program_.Main());
+  EXPECT_EQ(CountOurPdfs(before, stem), 0) << "a cancelled job was printed";
+  EXPECT_EQ(program_.ChildFrameCount(), 1);
+}
+
 // The paper head at the top left of a sheet that fills the page's height: the drawing starts
 // below the head's box, and fills the rest of the height.
 TEST_F(PrintShellTest, PaperHeadKeepsOffTheDrawing) {

@@ -4,6 +4,7 @@
 // while a pass asks for a missing external reference or between printed pages waits until the
 // work is over and then closes the document; the program goes on. A shortcut pressed while a
 // large drawing opens does what it would have done after the open, Esc pressed after it or not.
+// A click on the menu bar during an open stops it as Esc does, and the menu opens.
 #include <windows.h>
 #include <dde.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "NestedBlocksDrawing.h"
 #include "PdfPrinter.h"
 #include "ProgramDriver.h"
 #include "TestData.h"
@@ -837,6 +839,104 @@ TEST_F(WorkShellTest, OpenStoppedWithEscLeavesTheTitleOfTheDrawingInFront) {
   ASSERT_TRUE(WaitChildFrames(1)) << "the open was not stopped";
   vvdrive::Settle(main);
   EXPECT_EQ(vvdrive::Text(main), "Vellora - [small.tif]");
+}
+
+struct MenuArgs {
+  DWORD pid;
+  bool found;
+};
+
+BOOL CALLBACK FindShownMenu(HWND hWnd, LPARAM lParam) {
+  MenuArgs* args = reinterpret_cast<MenuArgs*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hWnd, &pid);
+  char klass[16] = "";
+  GetClassNameA(hWnd, klass, sizeof klass);
+  if (pid != args->pid || !IsWindowVisible(hWnd) || std::string(klass) != "#32768") return TRUE;
+  args->found = true;
+  return FALSE;
+}
+
+// A menu of the process drops down: its popup window shows.
+bool MenuShown(DWORD pid) {
+  MenuArgs args = {pid, false};
+  EnumWindows(&FindShownMenu, reinterpret_cast<LPARAM>(&args));
+  return args.found;
+}
+
+// A press and release of the left button at a place of the screen, as the mouse gives them.
+void ClickAt(POINT at) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(at.x, 65535, w > 1 ? w - 1 : 1);
+    i.mi.dy = MulDiv(at.y, 65535, h > 1 ? h - 1 : 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  SendInput(3, in, sizeof in[0]);
+}
+
+// A click on the menu bar of the main window (its first menu after the maximised drawing's
+// window menu) while a drawing opens whose open would not end for hours (a nest of blocks eight
+// levels of ten deep, measured by walking a hundred million insertions): the open's passes stop
+// as Esc stops them, the drawing (read whole) stays, fitted to what was found, and the menu drops
+// down; a click that comes while the file is still read waits for the read, and the drawing stays
+// as well.
+// The menu waited until the open was over, however long it took. Opened by the shell's request
+// and from File Open.
+TEST_F(WorkShellTest, MenuClickedDuringAnOpenStopsItAndTheMenuDropsDown) {
+  const std::string nest = Keep(folder_ + "menu_nest.dxf");
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 8, 10));
+  const std::string small = Keep(folder_ + "small.tif");
+  ASSERT_TRUE(vvapptest::WriteTiff(small, 64, 48, 255));
+  const struct {
+    const char* name;
+    bool shell;
+  } cases[] = {{"the shell's request", true}, {"File Open", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(program_.Start(small + ";/T"));
+    ASSERT_TRUE(WaitChildFrames(1));
+    HWND main = program_.Main();
+    HWND progress = GetDlgItem(GetDlgItem(main, vvdrive::kStatusBar), kStatusBarProgress);
+    ASSERT_NE(progress, nullptr);
+    SetForegroundWindow(main);
+    vvdrive::Settle(main);
+    ShellClient client;
+    if (c.shell) {
+      ASSERT_TRUE(client.Connect(main));
+      client.Post("#OPENFILE#|" + nest);
+    } else {
+      vvdrive::Command(main, vvdrive::kFileOpen);
+      HWND open = program_.Dialog("Open");
+      ASSERT_NE(open, nullptr) << "no File Open dialog";
+      ASSERT_TRUE(vvdrive::ChooseFile(open, nest));
+    }
+    // Clicked while the file is read or while the passes measure it: a click during the read
+    // waits for its end and stops the passes.
+    for (const DWORD start = GetTickCount(); !IsWindowVisible(progress); Sleep(2))
+      ASSERT_LT(GetTickCount() - start, 120000u) << "the open showed no progress";
+    ASSERT_FALSE(MenuShown(program_.Pid()));
+    POINT bar = {0, 0};
+    ClientToScreen(main, &bar);
+    bar.x += GetSystemMetrics(SM_CXSIZE) + 16;
+    bar.y -= GetSystemMetrics(SM_CYMENU) / 2;
+    ClickAt(bar);
+    EXPECT_TRUE(vvdrive::WaitUntil([&] { return MenuShown(program_.Pid()); }, 120000))
+        << "the menu did not drop down during the open";
+    EXPECT_EQ(program_.ChildFrameCount(), 2) << "the drawing read whole was not kept";
+    // The drawing's first paint draws it from the drawing under the menu (for hours), until a
+    // key or a press that comes after it began: its first Esc may stop that paint, and the next
+    // is the menu's, which closes it.
+    Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}, {VK_ESCAPE, true}, {VK_ESCAPE, false}});
+    EXPECT_TRUE(vvdrive::WaitUntil([&] { return !MenuShown(program_.Pid()); }, 60000)) << "the menu stayed";
+    EXPECT_EQ(program_.ChildFrameCount(), 2);
+    ASSERT_TRUE(program_.Close(120000)) << "the program did not close";
+    program_.Kill();
+  }
 }
 
 }  // namespace
