@@ -14,6 +14,7 @@
 
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/state.h"
+#include "vector/DwgKeptPens.h"
 #include "vector/model/AciPalette.h"
 #include "vector/model/DwgFit.h"
 #include "vector/model/DwgSnap.h"
@@ -336,6 +337,7 @@ class CDwg : public CObject {
   CPen* m_pens[DwgPenSlots::kSlots] = {};      // owned
   CBrush* m_brushes[DwgPenSlots::kSlots] = {};  // owned
   DwgPenSlots m_slots = {};
+  DwgKeptPens m_keptPens;  // a pass's pens out of the slots, deleted with the slots' own
   uint32_t m_palette[256] = {};  // entries 0 and 7 follow the background
   TkHeader* m_pHeader = nullptr;  // the drawing's
   RECT m_rcDisplay = {0, 0, 10000, 10000};

@@ -106,6 +106,7 @@ void CDwg::CreatePens() {
 }
 
 void CDwg::DeletePens() {
+  m_keptPens.DeleteAll();
   for (int i = 0; i < DwgPenSlots::kSlots; ++i) {
     delete m_pens[i];
     delete m_brushes[i];
@@ -420,6 +421,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
 
   c.pens = m_pens;
   c.brushes = m_brushes;
+  c.kept_pens = &m_keptPens;
   c.slots = &m_slots;
   c.palette = m_palette;
   c.fill = uint16_t(m_pHeader->fillmode);
@@ -433,13 +435,6 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   c.xref_show_text = settings.xref_show_text;
   c.watch_only = m_bExtentsPass;
 
-  TkLayerRecord layer;
-  tk_layer_list_rewind(m_pDrawing);
-  while (tk_layer_list_next(m_pDrawing, &layer)) {
-    int16_t on = 0, frozen = 0, vpFrozen = 0, locked = 0;
-    if (tk_layer_get_state(m_pDrawing, &layer.handle, &on, &frozen, &vpFrozen, &locked) && on && !frozen)
-      c.visible_layers.insert(layer.name);
-  }
   // Attributes show as the drawing shows them in a view; a pass without a view (the extents)
   // takes every attribute in. The drawing's own value stays what it was.
   const int16_t attmode = m_pHeader->attmode;
@@ -937,8 +932,12 @@ void SelectSlotPen(uint16_t slot) {
       c.lineweight_width > log.lopnWidth.x) {
     if (!c.weight_pen || c.weight_colour != log.lopnColor || c.weight_width != c.lineweight_width) {
       ::SelectObject(c.target->m_hDC, ::GetStockObject(BLACK_PEN));
-      delete c.weight_pen;
-      c.weight_pen = new CPen(PS_SOLID, c.lineweight_width, log.lopnColor);
+      if (c.kept_pens) {
+        c.kept_pens->Swap(c.weight_pen, log.lopnColor, c.lineweight_width);
+      } else {
+        delete c.weight_pen;
+        c.weight_pen = new CPen(PS_SOLID, c.lineweight_width, log.lopnColor);
+      }
       c.weight_colour = log.lopnColor;
       c.weight_width = c.lineweight_width;
     }
@@ -964,17 +963,20 @@ void DwgSetColorCallback(int16_t index, TkUserData) {
   DwgFlushLines();
   c.selected_slot = -1;
   if (refill) {
+    const COLORREF colour = c.palette[index];
+    const bool tableWidth = c.pen_widths && index != 0;
+    const int width = tableWidth ? c.widths[(index - 1) % CPenTable::PenCount] : 0;
+    const COLORREF penColour = tableWidth && c.black_pens ? RGB(0, 0, 0) : colour;
     // The pen going may be the one selected.
     if (c.target) ::SelectObject(c.target->m_hDC, ::GetStockObject(BLACK_PEN));
-    delete c.pens[slot];
-    delete c.brushes[slot];
-    const COLORREF colour = c.palette[index];
-    if (c.pen_widths && index != 0)
-      c.pens[slot] = new CPen(PS_SOLID, c.widths[(index - 1) % CPenTable::PenCount],
-                              c.black_pens ? RGB(0, 0, 0) : colour);
-    else
-      c.pens[slot] = new CPen(PS_SOLID, 0, colour);
-    c.brushes[slot] = new CBrush(colour);
+    if (c.kept_pens) {
+      c.kept_pens->Refill(c.pens[slot], c.brushes[slot], penColour, width, colour);
+    } else {
+      delete c.pens[slot];
+      delete c.brushes[slot];
+      c.pens[slot] = new CPen(PS_SOLID, width, penColour);
+      c.brushes[slot] = new CBrush(colour);
+    }
   }
   SelectSlotPen(slot);
 }

@@ -15,6 +15,7 @@
 #include "framework/KeyedHash.h"
 #include "toolkit/core/handle.h"
 #include "toolkit/core/state.h"
+#include "vector/DwgKeptPens.h"
 #include "vector/model/AciPalette.h"
 #include "vector/model/DwgSnap.h"
 
@@ -42,6 +43,7 @@ struct DwgDrawContext {
   // The object's pen slots, borrowed for the pass.
   CPen** pens = nullptr;
   CBrush** brushes = nullptr;
+  DwgKeptPens* kept_pens = nullptr;  // the object's: what the slots gave up in this pass
   DwgPenSlots* slots = nullptr;
   const uint32_t* palette = nullptr;
   uint16_t fill = 1;
@@ -67,7 +69,6 @@ struct DwgDrawContext {
   // Snap points gathered by this pass (lines' ends and chains' vertices): they stop at a bound,
   // since a few nested blocks read their lines millions of times over.
   size_t snap_points = 0;
-  std::set<std::string> visible_layers;  // on and not frozen
   // The layers the hook looked up in one drawing, by handle, and whether each is among them:
   // drawings often put entity after entity on another of a few dozen layers.
   TkDrawing* layer_answers_drawing = nullptr;

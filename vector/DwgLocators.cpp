@@ -45,7 +45,9 @@ bool SubstitutionListed(const CStringArray& list, const char* name) {
   return names.Lookup(name, unused) != 0;
 }
 
-// Whether the layer is visible, for the hook; each layer's answer is kept for the pass.
+// Whether the layer is on and thawed, for the hook; each layer's answer is kept for the pass, asked
+// only of the layers the pass meets (a drawing of tens of thousands of layers would otherwise
+// have every one looked at before the pass's first look at the queue).
 bool LayerVisible(TkDrawing* drawing, const TkHandle& handle) {
   DwgDrawContext& c = g_dwgContext;
   if (c.layer_answers_drawing != drawing) {
@@ -56,8 +58,8 @@ bool LayerVisible(TkDrawing* drawing, const TkHandle& handle) {
   for (uint8_t b : handle.bytes) key = key << 8 | b;
   const auto known = c.layer_answers.find(key);
   if (known != c.layer_answers.end()) return known->second;
-  TkLayerRecord layer;
-  const bool visible = tk_layer_get(drawing, &handle, &layer) && c.visible_layers.count(layer.name) != 0;
+  int16_t on = 0, frozen = 0, vpFrozen = 0, locked = 0;
+  const bool visible = tk_layer_get_state(drawing, &handle, &on, &frozen, &vpFrozen, &locked) && on && !frozen;
   c.layer_answers.emplace(key, visible);
   return visible;
 }

@@ -755,7 +755,8 @@ int CountRecord(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM out) {
 // and the pens freed when it goes.
 class CallbackPass {
  public:
-  CallbackPass(CDC* target, int32_t height, const uint32_t (&palette)[256], int slots_with_pens)
+  CallbackPass(CDC* target, int32_t height, const uint32_t (&palette)[256], int slots_with_pens,
+               bool keep_pens = false)
       : target_(target) {
     std::copy(palette, palette + 256, palette_);
     for (int i = 0; i < slots_with_pens && i < DwgPenSlots::kSlots; ++i) {
@@ -771,6 +772,7 @@ class CallbackPass {
     c.brushes = brushes_;
     c.slots = &slots_;
     c.palette = palette_;
+    if (keep_pens) c.kept_pens = &kept_;
   }
   ~CallbackPass() {
     // The pass's pen goes out of the context before it is freed (a fill puts its brush back).
@@ -796,6 +798,7 @@ class CallbackPass {
   CBrush* brushes_[DwgPenSlots::kSlots] = {};
   uint32_t palette_[256] = {};
   DwgPenSlots slots_;
+  DwgKeptPens kept_;
 };
 
 // Drives the pass's callbacks as the toolkit does for a list of entities, each a colour and a
@@ -927,6 +930,81 @@ TEST(DwgPassCallbacks, ScreenShowsStrokesThatAreDots) {
     for (const Pixel& p : k.pixels)
       EXPECT_EQ((::GetPixel(canvas.dc()->m_hDC, p.x, p.y) & 0xFFFFFF) == RGB(255, 0, 0), p.ink)
           << p.x << ", " << p.y;
+  }
+}
+
+// The pen each polyline of a metafile is drawn with, and how many pens were made for it.
+struct PenTrace {
+  std::vector<COLORREF> strokes;
+  int pens_made = 0;
+  COLORREF current = CLR_INVALID;
+  std::vector<std::pair<DWORD, COLORREF>> table;
+};
+
+int TracePens(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM out) {
+  PenTrace& t = *reinterpret_cast<PenTrace*>(out);
+  if (r->iType == EMR_CREATEPEN) {
+    const auto* p = reinterpret_cast<const EMRCREATEPEN*>(r);
+    ++t.pens_made;
+    t.table.push_back({p->ihPen, p->lopn.lopnColor});
+  } else if (r->iType == EMR_SELECTOBJECT) {
+    const DWORD object = reinterpret_cast<const EMRSELECTOBJECT*>(r)->ihObject;
+    for (auto it = t.table.rbegin(); it != t.table.rend(); ++it)
+      if (it->first == object) {
+        t.current = it->second;
+        break;
+      }
+  } else if (r->iType == EMR_POLYPOLYLINE16 || r->iType == EMR_POLYPOLYLINE || r->iType == EMR_POLYLINE16 ||
+             r->iType == EMR_POLYLINE) {
+    t.strokes.push_back(t.current);
+  }
+  return 1;
+}
+
+// A drawing whose entities run through more colours than the slots hold, again and again (a
+// layer of each colour): each stroke is drawn with its own colour, and a pass that keeps the
+// pens the slots give up makes one pen a colour, not one a stroke.
+TEST(DwgPassCallbacks, ColoursBeyondTheSlotsDrawInTheirOwnColours) {
+  uint32_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = RGB(i, 255 - i, (i * 7) & 0xFF);
+  const struct {
+    const char* what;
+    int first, colours, rounds;
+  } cases[] = {
+      {"forty colours above the fixed ones, five times", 16, 40, 5},
+      {"every colour, three times", 1, 255, 3},
+      {"the cached slots' count exactly", 8, 8, 4},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    PenTrace traces[2];
+    std::vector<COLORREF> wanted;
+    for (int keep = 0; keep < 2; ++keep) {
+      HDC meta = ::CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+      CDC dc;
+      dc.Attach(meta);
+      {
+        CallbackPass pass(&dc, 1000, palette, DwgPenSlots::kSlots, keep != 0);
+        wanted.clear();
+        for (int round = 0; round < k.rounds; ++round)
+          for (int i = 0; i < k.colours; ++i) {
+            const int16_t colour = int16_t(k.first + i);
+            const LONG x = 3 * i, y = 10 * round;
+            pass.Stroke(colour, {{x, y}, {x + 2, y + 5}});
+            wanted.push_back(palette[colour]);
+          }
+        DwgFlushLines();
+      }
+      HENHMETAFILE done = ::CloseEnhMetaFile(dc.Detach());
+      ::EnumEnhMetaFile(nullptr, done, &TracePens, &traces[keep], nullptr);
+      ::DeleteEnhMetaFile(done);
+      EXPECT_EQ(traces[keep].strokes, wanted) << (keep ? "pens kept" : "pens made anew");
+    }
+    const int strokes = k.colours * k.rounds;
+    EXPECT_LE(traces[1].pens_made, DwgPenSlots::kSlots + k.colours);
+    if (k.colours > DwgPenSlots::kSlots - DwgPenSlots::kFirstCached) {
+      EXPECT_GE(traces[0].pens_made, strokes / 2);
+    }
   }
 }
 
