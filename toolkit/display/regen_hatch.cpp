@@ -26,11 +26,12 @@ constexpr size_t kMaxLoopPoints = TK_HATCH_LOOP_POINTS;
 // Boundary points a pattern line looks at for one unit of work (about the cost of a segment).
 constexpr size_t kPointsPerUnit = 32;
 // The parts of a hatch's progress its steps end at: the read of its boundary paths, the
-// choice of the loops its style fills, and (a solid one) the loops taken to the device, whose
-// own work on them takes the rest; a pattern's lines take all after the choice.
-constexpr double kHatchRead = 0.2;
-constexpr double kHatchSelected = 0.3;
-constexpr double kHatchFilled = 0.6;
+// choice of the loops its style fills (none for the normal style), and (a solid one) the loops
+// taken to the device, whose own work on them takes the rest, most of a plate of holes' time
+// on a printer or a bitmap; a pattern's lines take all after the choice.
+constexpr double kHatchRead = 0.15;
+constexpr double kHatchSelected = 0.2;
+constexpr double kHatchFilled = 0.35;
 // Boundary points a containment test between loops looks at for one unit of work: each is a
 // division and a comparison, a third of a pattern line's look at a point, and some thousands
 // of circles about one centre ask billions of them.
@@ -862,9 +863,12 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
   }
   std::vector<Loop> loops;
   const uint32_t paths = tk_data_get<uint32_t>(data, TK_HATCH_PATH_COUNT);
+  int16_t style = tk_data_get<int16_t>(data, TK_HATCH_STYLE);
+  // Styles are 0 to 2; any other value hatches as the normal style.
+  if (style < 0 || style > 2) style = 0;
   {
     BlobIn in(tk_data_blob(data, TK_HATCH_PATHS));
-    regen_progress_stage(0, kHatchRead, paths);
+    regen_progress_stage(0, style == 0 ? kHatchSelected : kHatchRead, paths);
     for (uint32_t p = 0; in.ok && p < paths; ++p) {
       regen_progress_pieces(1);
       uint32_t flags = in.get<uint32_t>();
@@ -896,10 +900,7 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
     }
   }
   tk_regen.hatch_gaps_joined += rd.gaps_joined;
-  int16_t style = tk_data_get<int16_t>(data, TK_HATCH_STYLE);
-  // Styles are 0 to 2; any other value hatches as the normal style.
-  if (style < 0 || style > 2) style = 0;
-  regen_progress_stage(kHatchRead, kHatchSelected, style == 0 ? 0 : loops.size());
+  if (style != 0) regen_progress_stage(kHatchRead, kHatchSelected, loops.size());
   select_loops(drawing, loops, style);
 
   Out o{drawing, matrices, nullptr, tk_data_get<double>(data, TK_HATCH_ELEVATION + 16), 0, 1};
