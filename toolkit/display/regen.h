@@ -148,13 +148,13 @@ struct TkRegenContext {
   double progress_at;
   double progress_share;
   // The stage of the entity being drawn that tells how far it is (regen_progress_stage): the
-  // part of the pass it stands for, from pieces_at, pieces_share wide, and its pieces done of
-  // pieces to do. Told at the pass's looks, so that the share shown moves while one large
-  // entity is prepared and drawn; no stage (pieces_total 0) tells nothing.
-  double pieces_at;
-  double pieces_share;
-  uint64_t pieces_done;
-  uint64_t pieces_total;
+  // share of the pass it stands for, from stage_at, stage_share wide, and its steps done of
+  // those it has to do. Told at the pass's looks, so that the share shown moves while one large
+  // entity is prepared and drawn; no stage (stage_total 0) tells nothing.
+  double stage_at;
+  double stage_share;
+  uint64_t stage_done;
+  uint64_t stage_total;
   // Blocks whose expansion is in progress, outermost first: an INSERT of any of them is a cycle.
   TkHandle active_blocks[TK_REGEN_MAX_DEPTH];
   int16_t active_count;
@@ -302,14 +302,14 @@ void regen_poll(TkDrawing* drawing);
 // checks next.
 void regen_look(TkDrawing* drawing);
 // The progress within one large entity. Its routine names a stage of its work, from `from` to
-// `to` of the entity's own share of the pass (0 to 1), done in `total` pieces (vertices, loops,
-// pattern lines, a spline's spans), and counts the pieces as it goes (regen_progress_pieces):
+// `to` of the entity's own share of the pass (0 to 1), done in `total` steps (vertices, loops,
+// pattern lines, a spline's spans), and counts its steps as it goes (regen_progress_advance):
 // the pass's looks at the queue (its polls, regen_look) report the share reached, in the steps
 // the pass reports between entities, so that nothing is reported between two looks. A stage
 // ends at the next stage, or at the next entity. Nothing drawn depends on it.
 void regen_progress_stage(double from, double to, uint64_t total);
-inline void regen_progress_pieces(uint64_t done) { tk_regen.pieces_done += done; }
-// Pieces of the stage done so far, told at once: for a step of the device between its own
+inline void regen_progress_advance(uint64_t done) { tk_regen.stage_done += done; }
+// Steps of the stage done so far, told at once: for a step of the device between its own
 // looks (a fill painted in bands), where the pass's polls do not reach.
 void regen_progress_tell(uint64_t done, uint64_t total);
 // What an entity sent the device in a stage is the device's to fill or stroke in its own steps
@@ -490,7 +490,7 @@ void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count
 // of that pass, looked at the queue for, and a stop of the pass leaves it with no points.
 int16_t spline_tessellate(TkDrawing* drawing, const TkEntityData* data, double (**points)[3],
                           int32_t* count, int32_t resolution);
-// The parts of a spline entity's progress its read and its evaluation end at; the drawing of
+// Where in a spline entity's progress its read and its evaluation end; the drawing of
 // its points takes the rest.
 constexpr double kSplineRead = 0.1;
 constexpr double kSplineEvaluated = 0.5;

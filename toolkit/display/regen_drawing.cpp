@@ -46,38 +46,38 @@ void regen_progress_reach(TkDrawing* drawing, double at) {
 
 void regen_progress_stage(double from, double to, uint64_t total) {
   TkRegenContext& r = tk_regen;
-  r.pieces_at = r.progress_at + r.progress_share * from;
-  r.pieces_share = r.progress_share * (to - from);
-  r.pieces_done = 0;
-  r.pieces_total = total;
+  r.stage_at = r.progress_at + r.progress_share * from;
+  r.stage_share = r.progress_share * (to - from);
+  r.stage_done = 0;
+  r.stage_total = total;
 }
 
 void regen_progress_look(TkDrawing* drawing) {
   const TkRegenContext& r = tk_regen;
   // Only a pass reports (a routine called on its own, as in a test, has none under way).
-  if (r.pieces_total == 0 || !r.drawing) return;
+  if (r.stage_total == 0 || !r.drawing) return;
   const double done =
-      r.pieces_done < r.pieces_total ? double(r.pieces_done) / double(r.pieces_total) : 1.0;
+      r.stage_done < r.stage_total ? double(r.stage_done) / double(r.stage_total) : 1.0;
   // The whole pass is told done at its end alone.
-  regen_progress_reach(drawing, std::fmin(r.pieces_at + r.pieces_share * done, 0.99));
+  regen_progress_reach(drawing, std::fmin(r.stage_at + r.stage_share * done, 0.99));
 }
 
 void regen_progress_to_device() {
   TkRegenContext& r = tk_regen;
-  if (r.pieces_share <= 0) return;
-  r.pieces_at += r.pieces_share;
-  r.pieces_share = r.progress_at + r.progress_share - r.pieces_at;
-  r.pieces_done = 0;
-  r.pieces_total = 0;
+  if (r.stage_share <= 0) return;
+  r.stage_at += r.stage_share;
+  r.stage_share = r.progress_at + r.progress_share - r.stage_at;
+  r.stage_done = 0;
+  r.stage_total = 0;
 }
 
 void regen_progress_tell(uint64_t done, uint64_t total) {
   TkRegenContext& r = tk_regen;
   // A replay of the display lists reckons its progress in their bytes.
   if (!r.drawing) return vec_replay_progress_tell(done, total);
-  if (!tk_display_callbacks->regen_busy || r.pieces_share <= 0) return;
-  r.pieces_done = done;
-  r.pieces_total = total;
+  if (!tk_display_callbacks->regen_busy || r.stage_share <= 0) return;
+  r.stage_done = done;
+  r.stage_total = total;
   regen_progress_look(r.drawing);
 }
 
@@ -262,8 +262,8 @@ int16_t draw_pass(TkDrawing* drawing, bool* replaying) {
   r.reported_percent = 0;
   r.progress_at = 0;
   r.progress_share = 0;
-  r.pieces_total = 0;
-  r.pieces_share = 0;
+  r.stage_total = 0;
+  r.stage_share = 0;
   TkUserData user = drawing->user_data;
   if (cb->progress) cb->progress(0, user);
   if (state->recording) {

@@ -1549,8 +1549,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
       r.progress_at = list_at + r.progress_share * std::min(record, records - 1);
       ++record;
     }
-    r.pieces_total = 0;
-    r.pieces_share = 0;
+    r.stage_total = 0;
+    r.stage_share = 0;
     regen_progress_reach(drawing, r.progress_at);
     if (!emit_next(list)) break;
     // Counted once read: a list that holds no more (paper space, often) counts nothing.
@@ -2682,7 +2682,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           double a[3], b[3];
           std::memcpy(a, pts[i], sizeof a);
           std::memcpy(b, pts[i + 1], sizeof b);
-          regen_progress_pieces(1);
+          regen_progress_advance(1);
           regen_line(drawing, a, b, et, lv.vpm, lt, drawing, nullptr, run, 0.0);
         }
         mem_free(pts);

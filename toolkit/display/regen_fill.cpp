@@ -521,7 +521,7 @@ bool send_loops_in_window(TkDrawing* drawing, const Loops& set, const double w[4
     if (regen_stamp_capture) [[unlikely]]
       for (size_t i = 0; i < kept; ++i) regen_stamp_take_fill_point(a[2 * i], a[2 * i + 1]);
     sizes.push_back(int32_t(kept));
-    regen_progress_pieces(1);
+    regen_progress_advance(1);
     regen_count_work(drawing, uint64_t(n) + kept);
   }
   if (sizes.empty() || !regen_continue) return true;
@@ -826,7 +826,7 @@ int16_t fill_region(TkDrawing* drawing, const Region& region, const std::vector<
       // A region of a hundred thousand loops takes its points to the device as work of the
       // pass, which looks at the queue as it goes; each loop is a piece of the entity's
       // progress (a hatch's stage counts them).
-      regen_progress_pieces(1);
+      regen_progress_advance(1);
       regen_count_work(drawing, 1 + uint64_t(sizes[size_t(k)]) / kFillPointsPerUnit);
     }
     if (!regen_continue) return 1;

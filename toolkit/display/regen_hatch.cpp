@@ -25,7 +25,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr size_t kMaxLoopPoints = TK_HATCH_LOOP_POINTS;
 // Boundary points a pattern line looks at for one unit of work (about the cost of a segment).
 constexpr size_t kPointsPerUnit = 32;
-// The parts of a hatch's progress its steps end at: the read of its boundary paths, the
+// Where in a hatch's progress its steps end: the read of its boundary paths, the
 // choice of the loops its style fills (none for the normal style), and (a solid one) the loops
 // taken to the device, whose own work on them takes the rest, most of a plate of holes' time
 // on a printer or a bitmap; a pattern's lines take all after the choice.
@@ -392,7 +392,7 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
     const size_t scanned = open.size();
     open.resize(kept);
     const uint64_t units = 1 + scanned / 64 + looked_at / kContainmentPointsPerUnit;
-    regen_progress_pieces(1);
+    regen_progress_advance(1);
     regen_count_work(drawing, units);
   }
   const int deepest = style == 1 ? 1 : 0;
@@ -761,7 +761,7 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
       std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) {
         return x.loop < y.loop || (x.loop == y.loop && x.vertex < y.vertex);
       });
-      regen_progress_pieces(1);
+      regen_progress_advance(1);
       regen_count_work(o.drawing, 1 + looked_at / kPointsPerUnit);
       if (hits.size() < 2) continue;
       // The part of the line a viewport may show, along it from (px, py).
@@ -870,7 +870,7 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
     BlobIn in(tk_data_blob(data, TK_HATCH_PATHS));
     regen_progress_stage(0, style == 0 ? kHatchSelected : kHatchRead, paths);
     for (uint32_t p = 0; in.ok && p < paths; ++p) {
-      regen_progress_pieces(1);
+      regen_progress_advance(1);
       uint32_t flags = in.get<uint32_t>();
       if (!in.ok) break;
       Loop l;

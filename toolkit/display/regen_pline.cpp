@@ -221,7 +221,7 @@ bool for_each_piece(TkDrawing* drawing, KeptVertices& kept, Take&& take) {
   while (kept.Next(&to)) {
     if (++read == kVerticesPerUnit) {
       read = 0;
-      regen_progress_pieces(kVerticesPerUnit);
+      regen_progress_advance(kVerticesPerUnit);
       regen_count_work(drawing, 1);
     }
     if (!regen_continue) return false;
@@ -309,7 +309,7 @@ int16_t regen_polyline_from(TkDrawing* drawing, TkPlineSource* source, bool clos
   KeptVertices kept(source, closed, is_3d);
   // Each walk is a stage of the polyline's progress, in its vertices, when the polyline is an
   // entity of its own (not a part of one that tells its own).
-  const uint64_t vertices = r.pieces_total == 0 ? source->count() : 0;
+  const uint64_t vertices = r.stage_total == 0 ? source->count() : 0;
   auto stage = [vertices](double from, double to) {
     if (vertices) regen_progress_stage(from, to, vertices);
   };

@@ -60,7 +60,7 @@ bool evaluate(int p, const std::vector<double>& U, const std::vector<Ctl>& P, bo
   uint64_t steps = 0;
   for (int k = p; k <= n; ++k) {
     if (drawing) {
-      regen_progress_pieces(1);
+      regen_progress_advance(1);
       regen_count_work(drawing, 1);
       if (!regen_continue) return false;
     }
@@ -287,7 +287,7 @@ int16_t spline_tessellate(TkDrawing* drawing, const TkEntityData* data, double (
   size_t read = 0;
   auto look = [&] {
     if (!drawing || ++read % kReadPerUnit) return true;
-    regen_progress_pieces(kReadPerUnit);
+    regen_progress_advance(kReadPerUnit);
     regen_count_work(drawing, 1);
     return regen_continue != 0;
   };

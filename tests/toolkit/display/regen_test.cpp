@@ -702,7 +702,7 @@ TEST_F(ProgressTest, MovesWhileAnArrayInsertedOnceIsDrawn) {
 
 // A drawing of one large entity reports its progress as the entity is prepared and drawn, not 0
 // until its end: a survey trace of many vertices, a solid fill of many islands, a long spline and
-// a pattern of many lines each tell their own pieces done at the pass's polls. What reaches the
+// a pattern of many lines each tell how far they are at the pass's polls. What reaches the
 // device is what a pass without a progress slot draws.
 class OneEntityProgressTest : public DisplayTest {
  public:
