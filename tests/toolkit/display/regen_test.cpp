@@ -764,11 +764,12 @@ class OneEntityProgressTest : public DisplayTest {
       calls.push_back(c);
     });
   }
-  // The square under lines a fiftieth of a unit apart, with a second family across them.
-  void AddFinePattern() {
+  // The square under `lines` lines of a pattern, with as many of a second family across them.
+  void AddFinePattern(int lines) {
     display_test::Paths p;
     p.square(0, 0, 100, 100);
-    add_hatch(p, 0, {{0, 0, 0, 0, 0.05, {}}, {kPi / 2, 0, 0, -0.05, 0, {}}});
+    const double spacing = 100.0 / lines;
+    add_hatch(p, 0, {{0, 0, 0, 0, spacing, {}}, {kPi / 2, 0, 0, -spacing, 0, {}}});
   }
 };
 
@@ -781,6 +782,7 @@ TEST_F(OneEntityProgressTest, TheShareMovesWhileOneLargeEntityIsDrawn) {
       {"a polyline of many vertices", &OneEntityProgressTest::AddTrace, 200000},
       {"a solid hatch of many islands", &OneEntityProgressTest::AddPlate, 60},
       {"a long spline", &OneEntityProgressTest::AddSpline, 20000},
+      {"a hatch of a fine pattern", &OneEntityProgressTest::AddFinePattern, 2000},
   };
   auto drawn = [] {
     std::vector<display_test::Call> out;
@@ -832,7 +834,7 @@ TEST_F(OneEntityProgressTest, TheShareMovesWhileOneLargeEntityIsDrawn) {
     for (int p : percents) between += p > 0 && p < 100;
     EXPECT_GE(between, 8) << "the share stood while the entity was drawn";
     // Some of it is told while the entity's output is under way: before its last call to the
-    // device and after its first (a solid fill's loops go in one call, at its end).
+    // device and after its first (a solid fill's loops go in one call, which tells its bands).
     if (plain.size() > 1) {
       int amid = 0;
       for (size_t i = 0; i < percents.size(); ++i)
@@ -841,7 +843,6 @@ TEST_F(OneEntityProgressTest, TheShareMovesWhileOneLargeEntityIsDrawn) {
     }
   };
   for (const auto& c : cases) check(c.what, [&] { (this->*c.add)(c.size); });
-  check("a hatch of a fine pattern", [&] { AddFinePattern(); });
 }
 
 // The plate redrawn from its display lists: its fill's points are read at once, and the share
