@@ -864,6 +864,13 @@ int SelectedPenReach(HDC dc) {
   return -1;
 }
 
+// Between two bands of a fill: the entity's progress as far as its rows are painted (a plate of
+// a hundred thousand holes is most of its page's work), then the pass's look.
+BOOL LookBetweenBands(LONG rowsDone, LONG rows) {
+  if (rowsDone > 0 && rows > 0) regen_progress_tell(uint64_t(rowsDone), uint64_t(rows));
+  return CDwg::LookDuringPicture();
+}
+
 }  // namespace
 
 void DwgFillLoopsCallback(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData) {
@@ -913,7 +920,7 @@ void DwgFillLoopsCallback(const int32_t* points, const int32_t* counts, int32_t 
   const int oldMode = ::SetPolyFillMode(dc, ALTERNATE);
   const int reach = SelectedPenReach(dc);
   DwgPaintLoopsInBands(dc, device.data(), sizes.data(), int(sizes.size()), reach,
-                       reach < 0 ? SIZE_MAX : kFillBandPoints, &CDwg::LookDuringPicture);
+                       reach < 0 ? SIZE_MAX : kFillBandPoints, &LookBetweenBands);
   if (oldMode) ::SetPolyFillMode(dc, oldMode);
   if (widePen) ::SelectObject(dc, widePen);
   ::SelectObject(dc, old);

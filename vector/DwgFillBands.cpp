@@ -29,7 +29,7 @@ uint64_t BandedPoints(const std::vector<LoopRows>& rows, LONG top, LONG height, 
 }  // namespace
 
 BOOL DwgPaintLoopsInBands(HDC dc, const POINT* points, const INT* sizes, int loops, int margin,
-                          size_t bandPoints, BOOL (*look)()) {
+                          size_t bandPoints, BOOL (*look)(LONG rowsDone, LONG rows)) {
   if (loops <= 0) return TRUE;
   std::vector<LoopRows> rows;
   rows.reserve(size_t(loops));
@@ -107,7 +107,7 @@ BOOL DwgPaintLoopsInBands(HDC dc, const POINT* points, const INT* sizes, int loo
       ::PolyPolygon(dc, band.data(), bandSizes.data(), int(bandSizes.size()));
       ::RestoreDC(dc, saved);
     }
-    if (end <= bottom && look && look()) return FALSE;
+    if (end <= bottom && look && look(end - top, span)) return FALSE;
   }
   return TRUE;
 }

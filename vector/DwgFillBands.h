@@ -10,8 +10,9 @@
 // Loops that hold more than `bandPoints` points in all go in bands of rows: each band is painted
 // with the loops whose rows, widened by `margin` (the pen's reach), come near it, the rows outside
 // it clipped away; a row's parity is that of the edges across it alone, so the bands paint the
-// pixels the one call paints. `look` is called between bands; once it answers TRUE the rest is
-// left unpainted and FALSE returned. Where bands would not pay (loops that each span most rows,
+// pixels the one call paints. `look` is called between bands with the rows painted so far of
+// all the loops' rows (for the pass's progress); once it answers TRUE the rest is left unpainted
+// and FALSE returned. Where bands would not pay (loops that each span most rows,
 // as rings about one centre) the set goes in one call.
 BOOL DwgPaintLoopsInBands(HDC dc, const POINT* points, const INT* sizes, int loops, int margin,
-                          size_t bandPoints, BOOL (*look)());
+                          size_t bandPoints, BOOL (*look)(LONG rowsDone, LONG rows));

@@ -105,8 +105,13 @@ class Canvas {
 };
 
 int g_looks = 0, g_stopAt = 0;
-BOOL CountLook() {
+LONG g_rowsDone = 0;
+// Each look tells more of the rows painted, never all of them (the last band needs no look).
+BOOL CountLook(LONG rowsDone, LONG rows) {
   ++g_looks;
+  EXPECT_GT(rowsDone, g_rowsDone);
+  EXPECT_LT(rowsDone, rows);
+  g_rowsDone = rowsDone;
   return g_stopAt != 0 && g_looks >= g_stopAt;
 }
 
@@ -143,6 +148,7 @@ TEST_P(FillBandsTest, PaintsWhatOneCallPaintsAndLooksBetweenBands) {
   ASSERT_TRUE(::PolyPolygon(whole.dc(), loops.points.data(), loops.sizes.data(), int(loops.sizes.size())));
   g_looks = 0;
   g_stopAt = 0;
+  g_rowsDone = 0;
   EXPECT_TRUE(DwgPaintLoopsInBands(bands.dc(), loops.points.data(), loops.sizes.data(),
                                    int(loops.sizes.size()), c.pen + 2, c.bandPoints, &CountLook));
   const std::vector<uint8_t> a = whole.Pixels(), b = bands.Pixels();
@@ -165,6 +171,7 @@ TEST(FillBandsStop, ALookThatStopsLeavesTheRestUnpainted) {
   Canvas whole(1), stopped(1);
   ::PolyPolygon(whole.dc(), loops.points.data(), loops.sizes.data(), int(loops.sizes.size()));
   g_looks = 0;
+  g_rowsDone = 0;
   g_stopAt = 2;
   EXPECT_FALSE(DwgPaintLoopsInBands(stopped.dc(), loops.points.data(), loops.sizes.data(),
                                     int(loops.sizes.size()), 3, 300, &CountLook));

@@ -147,6 +147,14 @@ struct TkRegenContext {
   // pass reports moves while a nest of blocks inserted once is drawn.
   double progress_at;
   double progress_share;
+  // The stage of the entity being drawn that tells how far it is (regen_progress_stage): the
+  // share of the pass it stands for, from stage_at, stage_share wide, and its steps done of
+  // those it has to do. Told at the pass's looks, so that the share shown moves while one large
+  // entity is prepared and drawn; no stage (stage_total 0) tells nothing.
+  double stage_at;
+  double stage_share;
+  uint64_t stage_done;
+  uint64_t stage_total;
   // Blocks whose expansion is in progress, outermost first: an INSERT of any of them is a cycle.
   TkHandle active_blocks[TK_REGEN_MAX_DEPTH];
   int16_t active_count;
@@ -293,6 +301,25 @@ void regen_poll(TkDrawing* drawing);
 // that the pass's count of work stays what it draws. A stop asked there is heeded where the pass
 // checks next.
 void regen_look(TkDrawing* drawing);
+// The progress within one large entity. Its routine names a stage of its work, from `from` to
+// `to` of the entity's own share of the pass (0 to 1), done in `total` steps (vertices, loops,
+// pattern lines, a spline's spans), and counts its steps as it goes (regen_progress_advance):
+// the pass's looks at the queue (its polls, regen_look) report the share reached, in the steps
+// the pass reports between entities, so that nothing is reported between two looks. A stage
+// ends at the next stage, or at the next entity. Nothing drawn depends on it.
+void regen_progress_stage(double from, double to, uint64_t total);
+inline void regen_progress_advance(uint64_t done) { tk_regen.stage_done += done; }
+// Steps of the stage done so far, told at once: for a step of the device between its own
+// looks (a fill painted in bands), where the pass's polls do not reach.
+void regen_progress_tell(uint64_t done, uint64_t total);
+// What an entity sent the device in a stage is the device's to fill or stroke in its own steps
+// (regen_progress_tell): the rest of the entity's share is theirs. Nothing without a stage.
+void regen_progress_to_device();
+// The pass's progress, `at` (0 to 1) of it done, reported when it reaches the next step (a
+// twentieth): each step once, in order.
+void regen_progress_reach(TkDrawing* drawing, double at);
+// What the entity's stage has reached, reported at a look.
+void regen_progress_look(TkDrawing* drawing);
 // The work one clip may do (limit units, 0 for no limit), charged to the pass and polled as it
 // goes, so that a stop asked for ends the clip too.
 TkClipWork regen_clip_work(TkDrawing* drawing, uint64_t limit);
@@ -437,6 +464,9 @@ class TkPlineSource {
   virtual void restart() = 0;
   // The next vertex; false past the last one (or where the rest cannot be read).
   virtual bool next(TkPlineVertex* out) = 0;
+  // The vertices it holds, as far as it knows (0 when it does not): what the pass's progress
+  // counts the polyline's walks in.
+  virtual uint64_t count() const { return 0; }
 };
 // regen_polyline over the vertices of a source. A stop of the pass (regen_continue cleared by
 // the poll) ends it between two vertices.
@@ -460,6 +490,10 @@ void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count
 // of that pass, looked at the queue for, and a stop of the pass leaves it with no points.
 int16_t spline_tessellate(TkDrawing* drawing, const TkEntityData* data, double (**points)[3],
                           int32_t* count, int32_t resolution);
+// Where in a spline entity's progress its read and its evaluation end; the drawing of
+// its points takes the rest.
+constexpr double kSplineRead = 0.1;
+constexpr double kSplineEvaluated = 0.5;
 // Points (x, y, z triples appended to out) of a spline given by its knots and its control
 // points (x, y, z, weight quadruples); the control polygon when the knots do not fit them.
 void regen_spline_points(int degree, bool rational, const std::vector<double>& knots,

@@ -33,6 +33,54 @@ void regen_set_lineweight(TkDrawing* drawing, int16_t lineweight) {
   tk_regen.last_lineweight = lineweight;
 }
 
+void regen_progress_reach(TkDrawing* drawing, double at) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  TkRegenContext& r = tk_regen;
+  if (!cb || !cb->progress) return;
+  const int32_t percent = static_cast<int32_t>(std::fmin(at, 1.0) * 100);
+  const int16_t before = r.reported_percent;
+  while (r.reported_percent + 5 <= percent && r.reported_percent + 5 <= 100)
+    r.reported_percent = int16_t(r.reported_percent + 5);
+  if (r.reported_percent != before) cb->progress(r.reported_percent, drawing->user_data);
+}
+
+void regen_progress_stage(double from, double to, uint64_t total) {
+  TkRegenContext& r = tk_regen;
+  r.stage_at = r.progress_at + r.progress_share * from;
+  r.stage_share = r.progress_share * (to - from);
+  r.stage_done = 0;
+  r.stage_total = total;
+}
+
+void regen_progress_look(TkDrawing* drawing) {
+  const TkRegenContext& r = tk_regen;
+  // Only a pass reports (a routine called on its own, as in a test, has none under way).
+  if (r.stage_total == 0 || !r.drawing) return;
+  const double done =
+      r.stage_done < r.stage_total ? double(r.stage_done) / double(r.stage_total) : 1.0;
+  // The whole pass is told done at its end alone.
+  regen_progress_reach(drawing, std::fmin(r.stage_at + r.stage_share * done, 0.99));
+}
+
+void regen_progress_to_device() {
+  TkRegenContext& r = tk_regen;
+  if (r.stage_share <= 0) return;
+  r.stage_at += r.stage_share;
+  r.stage_share = r.progress_at + r.progress_share - r.stage_at;
+  r.stage_done = 0;
+  r.stage_total = 0;
+}
+
+void regen_progress_tell(uint64_t done, uint64_t total) {
+  TkRegenContext& r = tk_regen;
+  // A replay of the display lists reckons its progress in their bytes.
+  if (!r.drawing) return vec_replay_progress_tell(done, total);
+  if (!tk_display_callbacks->regen_busy || r.stage_share <= 0) return;
+  r.stage_done = done;
+  r.stage_total = total;
+  regen_progress_look(r.drawing);
+}
+
 void regen_set_paper_space(TkDrawing* drawing, uint8_t flag) {
   TkDisplayState* s = drawing ? drawing->display : nullptr;
   if (!s) return;
@@ -214,6 +262,8 @@ int16_t draw_pass(TkDrawing* drawing, bool* replaying) {
   r.reported_percent = 0;
   r.progress_at = 0;
   r.progress_share = 0;
+  r.stage_total = 0;
+  r.stage_share = 0;
   TkUserData user = drawing->user_data;
   if (cb->progress) cb->progress(0, user);
   if (state->recording) {

@@ -495,6 +495,7 @@ class LwVertices : public TkPlineSource {
     ++m_read;
     return true;
   }
+  uint64_t count() const override { return m_count; }
 
  private:
   TkBlob* m_reader;  // the caller's open read of the record's blob
@@ -1548,13 +1549,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
       r.progress_at = list_at + r.progress_share * std::min(record, records - 1);
       ++record;
     }
-    if (cb->progress) {
-      const int32_t percent = static_cast<int32_t>(std::fmin(r.progress_at, 1.0) * 100);
-      int16_t before = r.reported_percent;
-      while (r.reported_percent + 5 <= percent && r.reported_percent + 5 <= 100)
-        r.reported_percent = int16_t(r.reported_percent + 5);
-      if (r.reported_percent != before) cb->progress(r.reported_percent, user);
-    }
+    r.stage_total = 0;
+    r.stage_share = 0;
+    regen_progress_reach(drawing, r.progress_at);
     if (!emit_next(list)) break;
     // Counted once read: a list that holds no more (paper space, often) counts nothing.
     if (depth == 0) ++r.entities_done;
@@ -2680,10 +2677,12 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           break;
         }
         int32_t run = ++r.run_counter;
+        regen_progress_stage(kSplineEvaluated, 1, uint64_t(n > 1 ? n - 1 : 0));
         for (int32_t i = 0; i + 1 < n && regen_continue; ++i) {
           double a[3], b[3];
           std::memcpy(a, pts[i], sizeof a);
           std::memcpy(b, pts[i + 1], sizeof b);
+          regen_progress_advance(1);
           regen_line(drawing, a, b, et, lv.vpm, lt, drawing, nullptr, run, 0.0);
         }
         mem_free(pts);

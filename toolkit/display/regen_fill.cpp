@@ -521,6 +521,7 @@ bool send_loops_in_window(TkDrawing* drawing, const Loops& set, const double w[4
     if (regen_stamp_capture) [[unlikely]]
       for (size_t i = 0; i < kept; ++i) regen_stamp_take_fill_point(a[2 * i], a[2 * i + 1]);
     sizes.push_back(int32_t(kept));
+    regen_progress_advance(1);
     regen_count_work(drawing, uint64_t(n) + kept);
   }
   if (sizes.empty() || !regen_continue) return true;
@@ -542,6 +543,7 @@ bool send_loops_in_window(TkDrawing* drawing, const Loops& set, const double w[4
       state->drawn[3] = std::fmax(state->drawn[3], ints[i + 1]);
     }
   TkDisplayCallbacks* cb = tk_display_callbacks;
+  regen_progress_to_device();
   cb->fill_loops(ints.data(), sizes.data(), int32_t(sizes.size()), drawing->user_data);
   // Where the device's pen stands after a set of loops is its own affair: the next line moves
   // to its start.
@@ -822,7 +824,9 @@ int16_t fill_region(TkDrawing* drawing, const Region& region, const std::vector<
         if (v == 0 && r.host && !r.host->extents_drawn) regen_widen_extents(dev[0], dev[1]);
       }
       // A region of a hundred thousand loops takes its points to the device as work of the
-      // pass, which looks at the queue as it goes.
+      // pass, which looks at the queue as it goes; each loop is a piece of the entity's
+      // progress (a hatch's stage counts them).
+      regen_progress_advance(1);
       regen_count_work(drawing, 1 + uint64_t(sizes[size_t(k)]) / kFillPointsPerUnit);
     }
     if (!regen_continue) return 1;
@@ -876,6 +880,7 @@ int16_t fill_region(TkDrawing* drawing, const Region& region, const std::vector<
       }
       if (ok && !loop_sizes.empty()) {
         regen_count_work(drawing, ints.size() / 2);
+        regen_progress_to_device();
         cb->fill_loops(ints.data(), loop_sizes.data(), int32_t(loop_sizes.size()),
                        drawing->user_data);
       }

@@ -25,6 +25,13 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr size_t kMaxLoopPoints = TK_HATCH_LOOP_POINTS;
 // Boundary points a pattern line looks at for one unit of work (about the cost of a segment).
 constexpr size_t kPointsPerUnit = 32;
+// Where in a hatch's progress its steps end: the read of its boundary paths, the
+// choice of the loops its style fills (none for the normal style), and (a solid one) the loops
+// taken to the device, whose own work on them takes the rest, most of a plate of holes' time
+// on a printer or a bitmap; a pattern's lines take all after the choice.
+constexpr double kHatchRead = 0.15;
+constexpr double kHatchSelected = 0.2;
+constexpr double kHatchFilled = 0.35;
 // Boundary points a containment test between loops looks at for one unit of work: each is a
 // division and a comparison, a third of a pattern line's look at a point, and some thousands
 // of circles about one centre ask billions of them.
@@ -385,6 +392,7 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
     const size_t scanned = open.size();
     open.resize(kept);
     const uint64_t units = 1 + scanned / 64 + looked_at / kContainmentPointsPerUnit;
+    regen_progress_advance(1);
     regen_count_work(drawing, units);
   }
   const int deepest = style == 1 ? 1 : 0;
@@ -635,7 +643,11 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
   // The last line each loop's box was tried against, and whether that line met it.
   std::vector<int64_t> loop_line(loops.size());
   std::vector<uint8_t> loop_met(loops.size());
+  // Each family takes its part of what is left of the hatch's progress, in its lines.
+  const double family_share = families.empty() ? 0 : (1 - kHatchSelected) / double(families.size());
+  double family_from = kHatchSelected - family_share;
   for (const Family& f : families) {
+    family_from += family_share;
     double c = std::cos(f.angle), s = std::sin(f.angle);
     // The family's lines are its base line moved by whole offsets; their distance apart across
     // the lines is the offset's component along the normal (-s, c).
@@ -706,6 +718,7 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
       edges.swap(sorted);
     }
     regen_count_work(o.drawing, 1 + edges.size() / kPointsPerUnit);
+    regen_progress_stage(family_from, family_from + family_share, uint64_t(last - first) + 1);
     std::fill(loop_line.begin(), loop_line.end(), INT64_MIN);
     open.clear();
     size_t next = 0;
@@ -748,6 +761,7 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
       std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) {
         return x.loop < y.loop || (x.loop == y.loop && x.vertex < y.vertex);
       });
+      regen_progress_advance(1);
       regen_count_work(o.drawing, 1 + looked_at / kPointsPerUnit);
       if (hits.size() < 2) continue;
       // The part of the line a viewport may show, along it from (px, py).
@@ -849,9 +863,14 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
   }
   std::vector<Loop> loops;
   const uint32_t paths = tk_data_get<uint32_t>(data, TK_HATCH_PATH_COUNT);
+  int16_t style = tk_data_get<int16_t>(data, TK_HATCH_STYLE);
+  // Styles are 0 to 2; any other value hatches as the normal style.
+  if (style < 0 || style > 2) style = 0;
   {
     BlobIn in(tk_data_blob(data, TK_HATCH_PATHS));
+    regen_progress_stage(0, style == 0 ? kHatchSelected : kHatchRead, paths);
     for (uint32_t p = 0; in.ok && p < paths; ++p) {
+      regen_progress_advance(1);
       uint32_t flags = in.get<uint32_t>();
       if (!in.ok) break;
       Loop l;
@@ -881,9 +900,7 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
     }
   }
   tk_regen.hatch_gaps_joined += rd.gaps_joined;
-  int16_t style = tk_data_get<int16_t>(data, TK_HATCH_STYLE);
-  // Styles are 0 to 2; any other value hatches as the normal style.
-  if (style < 0 || style > 2) style = 0;
+  if (style != 0) regen_progress_stage(kHatchRead, kHatchSelected, loops.size());
   select_loops(drawing, loops, style);
 
   Out o{drawing, matrices, nullptr, tk_data_get<double>(data, TK_HATCH_ELEVATION + 16), 0, 1};
@@ -891,6 +908,10 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
   if (linetype && linetype->element_count > 0) o.linetype = linetype;
   regen_viewport_range(&o.first, &o.end);
   if (tk_data_get<int16_t>(data, TK_HATCH_SOLID)) {
+    // The loops taken to the device twice over (their points, then their cut to the view, where
+    // the device fills loops); what the device makes of them takes the rest.
+    regen_progress_stage(kHatchSelected, kHatchFilled,
+                         (tk_display_callbacks->fill_loops ? 2 : 1) * uint64_t(loops.size()));
     solid_fill(o, loops, h);
     return 1;
   }

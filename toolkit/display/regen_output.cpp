@@ -397,6 +397,7 @@ void regen_count_work(TkDrawing* drawing, uint64_t units) {
   r.poll_counter += uint32_t(units < cb->poll_interval ? units : cb->poll_interval);
   if (r.poll_counter >= cb->poll_interval) {
     r.poll_counter = 0;
+    regen_progress_look(drawing);
     if (cb->poll) cb->poll(drawing->user_data);
   }
 }
@@ -404,6 +405,7 @@ void regen_count_work(TkDrawing* drawing, uint64_t units) {
 void regen_poll(TkDrawing* drawing) { regen_count_work(drawing, 1); }
 
 void regen_look(TkDrawing* drawing) {
+  regen_progress_look(drawing);
   if (tk_display_callbacks->poll) tk_display_callbacks->poll(drawing->user_data);
 }
 

@@ -204,6 +204,10 @@ class KeptVertices {
 // look at the queue while no piece of it is drawn yet.
 constexpr uint32_t kVerticesPerUnit = 16;
 
+// The part of a polyline's progress its first walk (the one that learns whether a piece is
+// wide, drawing nothing) stands for: about what it costs beside the walk that draws.
+constexpr double kProbeShare = 0.2;
+
 // Hands every piece of the polyline, widths below the pass's thin width made 0, to take(Seg&)
 // in order, from the first vertex; stops early when take answers false or the pass is stopped.
 // False when stopped so.
@@ -217,6 +221,7 @@ bool for_each_piece(TkDrawing* drawing, KeptVertices& kept, Take&& take) {
   while (kept.Next(&to)) {
     if (++read == kVerticesPerUnit) {
       read = 0;
+      regen_progress_advance(kVerticesPerUnit);
       regen_count_work(drawing, 1);
     }
     if (!regen_continue) return false;
@@ -242,6 +247,7 @@ class ArrayVertices : public TkPlineSource {
     *out = m_vertices[m_next++];
     return true;
   }
+  uint64_t count() const override { return uint64_t(m_count > 0 ? m_count : 0); }
 
  private:
   const TkPlineVertex* m_vertices;  // the caller's
@@ -301,7 +307,14 @@ int16_t regen_polyline_from(TkDrawing* drawing, TkPlineSource* source, bool clos
                             TkConstViewMatrices matrices, const TkLinetypeRecord* linetype) {
   TkRegenContext& r = tk_regen;
   KeptVertices kept(source, closed, is_3d);
+  // Each walk is a stage of the polyline's progress, in its vertices, when the polyline is an
+  // entity of its own (not a part of one that tells its own).
+  const uint64_t vertices = r.stage_total == 0 ? source->count() : 0;
+  auto stage = [vertices](double from, double to) {
+    if (vertices) regen_progress_stage(from, to, vertices);
+  };
   bool any_wide = false;
+  stage(0, kProbeShare);
   if (!for_each_piece(drawing, kept, [&](Seg& s) {
         any_wide = s.w0 != 0 || s.w1 != 0;
         return !any_wide;
@@ -311,6 +324,7 @@ int16_t regen_polyline_from(TkDrawing* drawing, TkPlineSource* source, bool clos
   PlineActive active(is_3d, plinegen);
   int32_t run = ++r.run_counter;
   if (!any_wide) {
+    stage(kProbeShare, 1);
     for_each_piece(drawing, kept, [&](Seg& s) {
       if (!plinegen) run = ++r.run_counter;
       double a[3], b[3];
@@ -385,6 +399,7 @@ int16_t regen_polyline_from(TkDrawing* drawing, TkPlineSource* source, bool clos
   if (closed) {
     size_t n = 0;
     Seg held{};
+    stage(kProbeShare, 2 * kProbeShare);
     if (!for_each_piece(drawing, kept, [&](Seg& s) {
           corners(s);
           if (n > 0) {
@@ -405,6 +420,7 @@ int16_t regen_polyline_from(TkDrawing* drawing, TkPlineSource* source, bool clos
   // Each piece is drawn once the next has given it its mitre.
   size_t i = 0;
   Seg held{};
+  stage(closed ? 2 * kProbeShare : kProbeShare, 1);
   if (!for_each_piece(drawing, kept, [&](Seg& s) {
         corners(s);
         if (i > 0) {

@@ -60,6 +60,7 @@ bool evaluate(int p, const std::vector<double>& U, const std::vector<Ctl>& P, bo
   uint64_t steps = 0;
   for (int k = p; k <= n; ++k) {
     if (drawing) {
+      regen_progress_advance(1);
       regen_count_work(drawing, 1);
       if (!regen_continue) return false;
     }
@@ -286,9 +287,13 @@ int16_t spline_tessellate(TkDrawing* drawing, const TkEntityData* data, double (
   size_t read = 0;
   auto look = [&] {
     if (!drawing || ++read % kReadPerUnit) return true;
+    regen_progress_advance(kReadPerUnit);
     regen_count_work(drawing, 1);
     return regen_continue != 0;
   };
+  // The spline's progress under a pass: its read, its evaluation span by span, and (its caller's)
+  // the drawing of its points.
+  if (drawing) regen_progress_stage(0, kSplineRead, uint64_t(controls + fits));
   for (Ctl& c : P) {
     if (!ok) break;
     ok = read_doubles(reader, c.p, 3);
@@ -315,8 +320,12 @@ int16_t spline_tessellate(TkDrawing* drawing, const TkEntityData* data, double (
     std::vector<double> FU;
     std::vector<Ctl> FP;
     if (!fit_to_control(F, FU, FP)) return 1;
+    if (drawing) regen_progress_stage(kSplineRead, kSplineEvaluated, FP.size());
     if (!evaluate(3, FU, FP, false, s, out, drawing)) return 1;
-  } else if (!control_points(p, rational, U, P, s, out, drawing)) {
+  } else if (drawing) {
+    regen_progress_stage(kSplineRead, kSplineEvaluated, P.size());
+  }
+  if (from_control && !control_points(p, rational, U, P, s, out, drawing)) {
     return 1;  // stopped: nothing of it is drawn, as nothing after it
   }
   if (out.size() < 6) return 1;

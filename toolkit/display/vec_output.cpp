@@ -1105,6 +1105,9 @@ struct Replay {
   bool line_ended;
   uint64_t done;  // bytes read before the run being read
   uint64_t next_step, step, total;
+  // The bytes of the fill being read: its progress is told by the application as it fills it
+  // (vec_replay_progress_tell), not as its points are read.
+  uint64_t fill_from, fill_to;
   uint16_t poll;
   std::vector<int32_t> fill;    // device points of the fill being read
   std::vector<int32_t> counts;  // points per loop
@@ -1121,6 +1124,18 @@ void drop_closing_point(Replay& r) {
     --r.counts.back();
   }
 }
+
+// Reports the replay's progress, `at` of its bytes, in its steps.
+void replay_progress(Replay& r, uint64_t at) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (cb->progress && at >= r.next_step) {
+    cb->progress(int16_t(at * 100 / r.total), r.user);
+    while (r.next_step <= at) r.next_step += r.step;
+  }
+}
+
+// The replay whose fill the application is filling, while it does.
+Replay* g_replay_filling = nullptr;
 
 void send_fill(Replay& r) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
@@ -1158,8 +1173,11 @@ void send_fill(Replay& r) {
       }
       at += n;
     }
-    if (!kept_counts.empty() && cb->app_fill_loops && regen_continue)
+    if (!kept_counts.empty() && cb->app_fill_loops && regen_continue) {
+      g_replay_filling = &r;
       cb->app_fill_loops(g_clip_b.data(), kept_counts.data(), int32_t(kept_counts.size()), r.user);
+      g_replay_filling = nullptr;
+    }
   }
   r.fill.clear();
   r.counts.clear();
@@ -1281,13 +1299,8 @@ bool replay_run(Replay& r, NodeCursor& cursor, const TkVecNode& node) {
     r.done += in.read - read_before;
     return going_on;
   };
-  auto progress = [&]() {
-    const uint64_t at = r.done + (in.read - read_before);
-    if (cb->progress && at >= r.next_step) {
-      cb->progress(int16_t(at * 100 / r.total), r.user);
-      while (r.next_step <= at) r.next_step += r.step;
-    }
-  };
+  // Within a fill, where its reading began: the rest of its bytes are told as it is filled.
+  auto progress = [&]() { replay_progress(r, in_fill ? r.fill_from : r.done + (in.read - read_before)); };
   // After each record: the poll and the progress; false when the walk is to end.
   auto after_record = [&]() {
     const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
@@ -1398,8 +1411,11 @@ bool replay_run(Replay& r, NodeCursor& cursor, const TkVecNode& node) {
     } else if (op == TK_VEC_FILL) {
       if (in_fill) {
         drop_closing_point(r);
+        r.fill_to = r.done + (in.read - read_before);
         send_fill(r);
         line_ended = false;
+      } else {
+        r.fill_from = r.done + (in.read - read_before);
       }
       in_fill = !in_fill;
     } else if (op == TK_VEC_EXT) {
@@ -1838,6 +1854,13 @@ void vec_visible_nodes(const TkVecOutput* o, uint8_t visible[TK_VEC_NODES]) {
     any = true;
   }
   if (any) visible[TK_VEC_ROOT] = 1;
+}
+
+void vec_replay_progress_tell(uint64_t done, uint64_t total) {
+  Replay* r = g_replay_filling;
+  if (!r || total == 0 || r->fill_to < r->fill_from) return;
+  const double share = std::min(1.0, double(done) / double(total));
+  replay_progress(*r, r->fill_from + uint64_t(double(r->fill_to - r->fill_from) * share));
 }
 
 int16_t vec_replay(TkDrawing* drawing) {

@@ -212,6 +212,10 @@ void vec_discard_display_lists_to_record(TkDrawing* drawing);
 void vec_close_display_lists(TkDrawing* drawing);
 // Redraws the current view from the lists; 1, 0 when memory failed.
 int16_t vec_replay(TkDrawing* drawing);
+// Within a replay, while the application fills loops it was handed (in bands of its own): its
+// rows done of all, reported as the replay's progress over the bytes the fill was recorded in.
+// Nothing outside such a fill.
+void vec_replay_progress_tell(uint64_t done, uint64_t total);
 // Bytes the lists hold, and the nodes the current view replays (a mask per
 // node).
 uint64_t vec_list_bytes(const TkDrawing* drawing);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tests/app/win32/DocViewFixture.h"
 #include "tests/framework/win32/PdfPrinter.h"
 #include "tests/support/DxfFile.h"
+#include "tests/support/SlowInputs.h"
 #include "vector/DwgPostScript.h"
 #include "vector/ToolkitSession.h"
 
@@ -474,6 +476,118 @@ TEST_F(PrintTest, VectorDrawingFitted) {
   EXPECT_LT(page.InkShare(0.0, 0.0, 1.0, 0.1, kAnyInk), 0.001);
   EXPECT_LT(page.InkShare(0.0, 0.9, 1.0, 1.0, kAnyInk), 0.001);
 }
+
+// A survey trace: one polyline of `count` vertices zigzagging over rows of a thousand.
+std::string WriteTraceDxf(int count) {
+  const std::string path = vvtest::TempDir() + "vvprtrace" + std::to_string(GetCurrentProcessId()) + ".dxf";
+  vvtest::DxfFile f(path);
+  f.Section("ENTITIES").g(0, "LWPOLYLINE").g(8, "0").g(90, count).g(70, 0);
+  for (int i = 0; i < count; ++i) f.g(10, double(i % 1000)).g(20, double((i / 1000) * 2 + i % 2));
+  f.EndSection().g(0, "EOF");
+  f.Close();
+  return path;
+}
+
+// One solid hatch: a plate of 100 x 100 round holes (the benchmarks' input of that name).
+std::string WritePlateDxf() {
+  for (const vvtest::SlowInput& input : vvtest::SlowInputs())
+    if (input.name == "plate_100_style0.dxf") return vvtest::WriteSlowInput(input, vvtest::TempDir());
+  return "";
+}
+
+// The printing box's page line as the job set it, in order: a hook on the thread's sent messages
+// sees each text as it is set, while the page is drawn. Once the page's share reaches
+// g_cancelAt (0: never) the hook presses Cancel, as the user would.
+std::vector<std::string> g_pageLines;
+int g_cancelAt = 0;
+
+// The share a page line shows ("Page 1 of 1: 35%"), -1 for none.
+int PageShare(const std::string& line) {
+  int page = 0, pages = 0, percent = -1;
+  return std::sscanf(line.c_str(), "Page %d of %d: %d%%", &page, &pages, &percent) == 3 ? percent : -1;
+}
+
+LRESULT CALLBACK PageLineHook(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && m->message == WM_SETTEXT && m->lParam && GetDlgCtrlID(m->hwnd) == 100) {
+    const HWND box = GetParent(m->hwnd);
+    char title[32] = "";
+    if (box) GetWindowTextA(box, title, sizeof title);
+    if (std::string(title) == "Printing") {
+      g_pageLines.push_back(reinterpret_cast<const char*>(m->lParam));
+      if (g_cancelAt > 0 && PageShare(g_pageLines.back()) >= g_cancelAt) {
+        g_cancelAt = 0;
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+      }
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A page of one large entity (a survey trace of 300,000 vertices, a plate of 10,000 holes filled
+// in bands) shows its share in the printing box as the entity is drawn, in steps up to its end:
+// it stood at "Page 1 of 1" until the page was over. The page is printed whole, and nothing is
+// said. Cancelled amid the plate's bands, the page is drawn in part and the job is thrown away
+// and told as such, never printed.
+struct OneEntityPage {
+  const char* what;
+  std::string (*write)();
+  int cancelAt;
+  int leastShares;  // distinct shares the page line shows
+  int highest;      // the share it reaches at least
+};
+
+class OneEntityPrintTest : public PrintTest, public ::testing::WithParamInterface<OneEntityPage> {};
+
+TEST_P(OneEntityPrintTest, ThePrintingBoxShowsTheShareMoveWithinTheEntity) {
+  const OneEntityPage& c = GetParam();
+  const std::string path = c.write();
+  ASSERT_FALSE(path.empty());
+  OpenDrawing(new VectorPrintApp, path);
+  HeadOff();
+  m_view->m_print.nFit = 1;
+  m_view->m_print.nAll = 1;
+  vvtest::MessageBoxes::Get().texts.clear();
+  g_pageLines.clear();
+  g_cancelAt = c.cancelAt;
+  const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &PageLineHook, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  std::vector<vvtest::GreyPage> pages;
+  if (c.cancelAt)
+    m_view->DirectPrint(FALSE);
+  else
+    pages = PrintAndRender([&] { m_view->DirectPrint(FALSE); });
+  UnhookWindowsHookEx(hook);
+  std::set<int> shares;
+  std::string seen;
+  for (const std::string& line : g_pageLines) {
+    seen += " [" + line + "]";
+    const int share = PageShare(line);
+    if (share < 0) continue;
+    EXPECT_TRUE(shares.empty() || share > *shares.rbegin()) << "the share went back:" << seen;
+    shares.insert(share);
+  }
+  EXPECT_GE(int(shares.size()), c.leastShares) << "the page line showed" << seen;
+  EXPECT_GE(shares.empty() ? -1 : *shares.rbegin(), c.highest) << seen;
+  const std::vector<std::string>& told = vvtest::MessageBoxes::Get().texts;
+  if (c.cancelAt) {
+    ASSERT_EQ(told.size(), 1u) << "the cancelled job was not told";
+    EXPECT_NE(told[0].find("was cancelled: nothing of it was printed"), std::string::npos) << told[0];
+  } else {
+    EXPECT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(told.empty()) << told.front();
+  }
+}
+
+const OneEntityPage kOneEntityPages[] = {
+    {"trace", [] { return WriteTraceDxf(300000); }, 0, 10, 90},
+    // The toolkit's part of the fill ends at 35%; the rest is the printer's bands'.
+    {"plate", WritePlateDxf, 0, 8, 60},
+    {"plate_cancelled_amid_its_bands", WritePlateDxf, 40, 3, 40},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, OneEntityPrintTest, ::testing::ValuesIn(kOneEntityPages),
+                         [](const ::testing::TestParamInfo<OneEntityPage>& info) { return std::string(info.param.what); });
 
 // Polylines of the kinds a drawing's pass gives a printer: rays of a star, a
 // circle of short steps, a staircase of one-unit steps, a run that turns back on

@@ -3,7 +3,7 @@
 # resources and the imaging library beside the test program.
 vv_add_test(app_print_test
   SOURCES PrintTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
-  LIBS app_win
+  LIBS app_win vv_slow_inputs
   WINDOWS_ONLY GUI)
 if(TARGET app_print_test)
   add_custom_command(TARGET app_print_test POST_BUILD

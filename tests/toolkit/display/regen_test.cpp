@@ -700,6 +700,177 @@ TEST_F(ProgressTest, MovesWhileAnArrayInsertedOnceIsDrawn) {
   ExpectProgressFollowsTheLines(200);
 }
 
+// A drawing of one large entity reports its progress as the entity is prepared and drawn, not 0
+// until its end: a survey trace of many vertices, a solid fill of many islands, a long spline and
+// a pattern of many lines each tell how far they are at the pass's polls. What reaches the
+// device is what a pass without a progress slot draws.
+class OneEntityProgressTest : public DisplayTest {
+ public:
+  void AddTrace(int vertices) {
+    TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
+    TkBlob* w = blob_create(blob);
+    for (int i = 0; i < vertices; ++i) {
+      const double p[2] = {double(i % 1000) / 10, double(i / 1000) / 5 + (i % 2) * 0.1};
+      blob_write(w, p, sizeof p);
+    }
+    blob_close_write(w);
+    start(tk_class_lwpolyline(d));
+    put<uint16_t>(TK_LWPOLYLINE_FLAGS, 0);
+    put<uint32_t>(TK_LWPOLYLINE_COUNT, uint32_t(vertices));
+    put(TK_LWPOLYLINE_VERTICES, blob);
+    add();
+  }
+  // A square plate of `side` x `side` round holes, each a closed path of two half circles.
+  void AddPlate(int side) {
+    display_test::Paths p;
+    p.square(0, 0, 100, 100);
+    const double pitch = 100.0 / side;
+    for (int i = 0; i < side * side; ++i) {
+      const double x = pitch * (i % side + 0.5), y = pitch * (i / side + 0.5), r = pitch / 4;
+      p.polyline({{x - r, y, 1}, {x + r, y, 1}});
+    }
+    add_hatch(p, 0, {}, true);
+  }
+  // A clamped cubic of `controls` control points zigzagging up the view.
+  void AddSpline(int controls) {
+    start(TK_SPLINE);
+    put<int16_t>(0, 3);
+    put<int16_t>(4, int16_t(controls + 4));
+    put<int16_t>(6, int16_t(controls));
+    TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
+    TkBlob* w = blob_create(blob);
+    for (int i = 0; i < controls + 4; ++i) {
+      const double k = std::min(std::max(i - 3, 0), controls - 3);
+      blob_write(w, &k, sizeof k);
+    }
+    for (int i = 0; i < controls; ++i) {
+      const double c[3] = {(i % 2) * 100.0, 100.0 * i / controls, 0};
+      blob_write(w, c, sizeof c);
+    }
+    blob_close_write(w);
+    put(TK_SPLINE_BLOB, blob);
+    add();
+  }
+  // A device that fills loops by their parity, in bands of its own, telling the pass how far
+  // it is between them as the program's does.
+  static void FillInBands() {
+    tk_set_fill_loops_callback([](const int32_t* points, const int32_t* counts, int32_t loops, TkUserData) {
+      display_test::Call c{6, loops, 0, {}, {}};
+      int32_t at = 0;
+      for (int32_t k = 0; k < loops; ++k) at += counts[k];
+      c.pts.assign(points, points + 2 * at);
+      calls.push_back({7, loops, 0, {}, {}});  // the fill begins
+      for (uint64_t band = 1; band <= 20; ++band) regen_progress_tell(band, 20);
+      calls.push_back(c);
+    });
+  }
+  // The square under `lines` lines of a pattern, with as many of a second family across them.
+  void AddFinePattern(int lines) {
+    display_test::Paths p;
+    p.square(0, 0, 100, 100);
+    const double spacing = 100.0 / lines;
+    add_hatch(p, 0, {{0, 0, 0, 0, spacing, {}}, {kPi / 2, 0, 0, -spacing, 0, {}}});
+  }
+};
+
+TEST_F(OneEntityProgressTest, TheShareMovesWhileOneLargeEntityIsDrawn) {
+  const struct {
+    const char* what;
+    void (OneEntityProgressTest::*add)(int);
+    int size;
+  } cases[] = {
+      {"a polyline of many vertices", &OneEntityProgressTest::AddTrace, 200000},
+      {"a solid hatch of many islands", &OneEntityProgressTest::AddPlate, 60},
+      {"a long spline", &OneEntityProgressTest::AddSpline, 20000},
+      {"a hatch of a fine pattern", &OneEntityProgressTest::AddFinePattern, 2000},
+  };
+  auto drawn = [] {
+    std::vector<display_test::Call> out;
+    for (const display_test::Call& c : calls)
+      if (c.slot != 5) out.push_back(c);
+    return out;
+  };
+  auto same = [](const std::vector<display_test::Call>& a, const std::vector<display_test::Call>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].slot != b[i].slot || a[i].a != b[i].a || a[i].b != b[i].b || a[i].pts != b[i].pts) return false;
+    return true;
+  };
+  const auto check = [&](const char* what, const std::function<void()>& add) {
+    SCOPED_TRACE(what);
+    TearDown();
+    SetUp();
+    FillInBands();
+    d->header->fillmode = 1;
+    add();
+    ASSERT_EQ(regen(), 1);  // the extents found
+    ASSERT_EQ(regen(), 1);
+    const std::vector<display_test::Call> plain = drawn();
+    ASSERT_FALSE(plain.empty());
+    tk_set_progress_callback(display_test::on_progress);
+    ASSERT_EQ(regen(), 1);
+    tk_set_progress_callback(nullptr);
+    EXPECT_TRUE(same(drawn(), plain)) << "the pass that reports its progress drew otherwise";
+    // The percents told in order, and how much had reached the device at each.
+    std::vector<int> percents;
+    std::vector<size_t> reached;
+    size_t output = 0;
+    for (const display_test::Call& c : calls) {
+      if (c.slot != 5) {
+        ++output;
+        continue;
+      }
+      EXPECT_EQ(c.a % 5, 0);
+      if (!percents.empty()) {
+        EXPECT_TRUE(c.a > percents.back() || c.a == 100) << c.a << " after " << percents.back();
+      }
+      percents.push_back(c.a);
+      reached.push_back(output);
+    }
+    ASSERT_GE(percents.size(), 2u);
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_EQ(percents.back(), 100);
+    int between = 0;
+    for (int p : percents) between += p > 0 && p < 100;
+    EXPECT_GE(between, 8) << "the share stood while the entity was drawn";
+    // Some of it is told while the entity's output is under way: before its last call to the
+    // device and after its first (a solid fill's loops go in one call, which tells its bands).
+    if (plain.size() > 1) {
+      int amid = 0;
+      for (size_t i = 0; i < percents.size(); ++i)
+        amid += percents[i] > 0 && percents[i] < 100 && reached[i] > 0 && reached[i] < plain.size();
+      EXPECT_GE(amid, 4) << "told only before or after the drawing";
+    }
+  };
+  for (const auto& c : cases) check(c.what, [&] { (this->*c.add)(c.size); });
+}
+
+// The plate redrawn from its display lists: its fill's points are read at once, and the share
+// moves as the device fills it, band by band.
+TEST_F(OneEntityProgressTest, AFillReplayedMovesAsTheDeviceFillsIt) {
+  FillInBands();
+  d->header->fillmode = 1;
+  AddPlate(60);
+  tk_display_set_recording(d, 1);
+  ASSERT_EQ(regen(), 1);
+  ASSERT_EQ(regen(), 1);
+  ASSERT_EQ(d->display->lists_valid, 1);
+  tk_set_progress_callback(display_test::on_progress);
+  tk_regen.entities_done = -1;  // a pass counts the entities it reads
+  ASSERT_EQ(regen(), 1);
+  tk_set_progress_callback(nullptr);
+  ASSERT_EQ(tk_regen.entities_done, -1) << "not a replay";
+  ASSERT_EQ(of(6).size(), 1u);
+  std::vector<int> filling;
+  bool begun = false;
+  for (const display_test::Call& c : calls) {
+    begun = (begun || c.slot == 7) && c.slot != 6;
+    if (begun && c.slot == 5) filling.push_back(c.a);
+  }
+  EXPECT_GE(filling.size(), 10u) << "the share stood while the fill was painted";
+  EXPECT_TRUE(std::is_sorted(filling.begin(), filling.end()));
+}
+
 TEST_F(BlockTest, SelfInsertingBlocksAreNotExpandedAgain) {
   // A inserts itself beside a line; B and C insert each other.
   TkHandle a = add_block("A");
