@@ -94,6 +94,7 @@ class ScreenPassScope {
 // --- pens --------------------------------------------------------------------------------------------
 
 void CDwg::RefillSlot(int slot, COLORREF colour, int width) {
+  m_keptPens.Forget(slot);
   delete m_pens[slot];
   delete m_brushes[slot];
   m_pens[slot] = new CPen(PS_SOLID, width, colour);
@@ -939,12 +940,8 @@ void SelectSlotPen(uint16_t slot) {
       c.lineweight_width > log.lopnWidth.x) {
     if (!c.weight_pen || c.weight_colour != log.lopnColor || c.weight_width != c.lineweight_width) {
       ::SelectObject(c.target->m_hDC, ::GetStockObject(BLACK_PEN));
-      if (c.kept_pens) {
-        c.kept_pens->Swap(c.weight_pen, log.lopnColor, c.lineweight_width);
-      } else {
-        delete c.weight_pen;
-        c.weight_pen = new CPen(PS_SOLID, c.lineweight_width, log.lopnColor);
-      }
+      delete c.weight_pen;
+      c.weight_pen = new CPen(PS_SOLID, c.lineweight_width, log.lopnColor);
       c.weight_colour = log.lopnColor;
       c.weight_width = c.lineweight_width;
     }
@@ -964,6 +961,8 @@ void DwgSetColorCallback(int16_t index, TkUserData) {
     return;
   }
   bool refill = false;
+  // A refill takes the next reusable slot: the colour it gives up.
+  const uint16_t displaced = c.slots->colours[c.slots->next_reusable];
   const uint16_t slot = c.slots->Select(index, c.black_white, &refill);
   // The toolkit sets the colour for every entity; most keep the pen the run is drawn with.
   if (!refill && int(slot) == c.selected_slot && c.pens[slot]) return;
@@ -977,7 +976,8 @@ void DwgSetColorCallback(int16_t index, TkUserData) {
     // The pen going may be the one selected.
     if (c.target) ::SelectObject(c.target->m_hDC, ::GetStockObject(BLACK_PEN));
     if (c.kept_pens) {
-      c.kept_pens->Refill(c.pens[slot], c.brushes[slot], penColour, width, colour);
+      c.kept_pens->Refill(slot, c.pens[slot], c.brushes[slot], displaced, uint16_t(index), penColour, width,
+                          colour);
     } else {
       delete c.pens[slot];
       delete c.brushes[slot];

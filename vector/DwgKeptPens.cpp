@@ -1,59 +1,34 @@
 #include "DwgKeptPens.h"
 
-namespace {
-
-HGDIOBJ Take(std::unordered_map<uint64_t, HGDIOBJ>& kept, uint64_t key) {
-  auto it = kept.find(key);
-  if (it == kept.end()) return nullptr;
-  HGDIOBJ h = it->second;
-  kept.erase(it);
-  return h;
-}
-
-}  // namespace
-
-void DwgKeptPens::KeepPen(HGDIOBJ pen) {
-  LOGPEN log{};
-  // A pen of another kind (none is made here) or a second of one colour and width goes.
-  if (!::GetObject(pen, sizeof log, &log) || log.lopnStyle != PS_SOLID ||
-      !m_pens.emplace(Key(log.lopnColor, log.lopnWidth.x), pen).second)
-    ::DeleteObject(pen);
-}
-
-void DwgKeptPens::KeepBrush(HGDIOBJ brush) {
-  LOGBRUSH log{};
-  if (!::GetObject(brush, sizeof log, &log) || log.lbStyle != BS_SOLID ||
-      !m_brushes.emplace(log.lbColor, brush).second)
-    ::DeleteObject(brush);
-}
-
-void DwgKeptPens::Swap(CPen*& pen, COLORREF colour, int width) {
-  if (!pen) pen = new CPen;
-  if (HGDIOBJ old = pen->Detach()) KeepPen(old);
-  HGDIOBJ h = Take(m_pens, Key(colour, width));
-  if (!h) h = ::CreatePen(PS_SOLID, width, colour);
-  pen->Attach(h);
-}
-
-void DwgKeptPens::Refill(CPen*& pen, CBrush*& brush, COLORREF penColour, int width,
-                         COLORREF brushColour) {
-  Swap(pen, penColour, width);
-  if (!brush) brush = new CBrush;
-  if (HGDIOBJ old = brush->Detach()) KeepBrush(old);
-  auto it = m_brushes.find(brushColour);
-  HGDIOBJ h = nullptr;
-  if (it != m_brushes.end()) {
-    h = it->second;
-    m_brushes.erase(it);
+void DwgKeptPens::Refill(int slot, CPen*& pen, CBrush*& brush, uint16_t from, uint16_t to,
+                         COLORREF penColour, int width, COLORREF brushColour) {
+  const bool mine = slot >= 0 && slot < DwgPenSlots::kSlots && m_refilled[slot];
+  if (mine && from < 256 && !m_pens[from] && !m_brushes[from]) {
+    m_pens[from] = pen;
+    m_brushes[from] = brush;
   } else {
-    h = ::CreateSolidBrush(brushColour);
+    delete pen;
+    delete brush;
   }
-  brush->Attach(h);
+  pen = nullptr;
+  brush = nullptr;
+  if (to < 256) {
+    pen = m_pens[to];
+    brush = m_brushes[to];
+    m_pens[to] = nullptr;
+    m_brushes[to] = nullptr;
+  }
+  if (!pen) pen = new CPen(PS_SOLID, width, penColour);
+  if (!brush) brush = new CBrush(brushColour);
+  if (slot >= 0 && slot < DwgPenSlots::kSlots) m_refilled[slot] = true;
 }
 
 void DwgKeptPens::DeleteAll() {
-  for (auto& entry : m_pens) ::DeleteObject(entry.second);
-  for (auto& entry : m_brushes) ::DeleteObject(entry.second);
-  m_pens.clear();
-  m_brushes.clear();
+  for (int i = 0; i < 256; ++i) {
+    delete m_pens[i];
+    delete m_brushes[i];
+    m_pens[i] = nullptr;
+    m_brushes[i] = nullptr;
+  }
+  for (bool& refilled : m_refilled) refilled = false;
 }
