@@ -645,10 +645,23 @@ constexpr size_t kStampsKept = 256;
 // Reaches of cells kept of a drawing at once; past them a cell's extents are its measure's box.
 constexpr size_t kReachesKept = 4096;
 // Walks of one cell for what it reaches in the extents under way, one inside another (see
-// widen_by_cells in regen_entity): an array walks its corner cells for them at the top three
-// levels of such walks, and takes one cell's reach below.
+// widen_by_cells in regen_entity).
 int g_extents_walks = 0;
-constexpr int kCornerWalkLevels = 3;
+// The sides of the extents the walk under way is walked for, bit k for drawn[k] (least x, least y,
+// greatest x, greatest y): an array inside it walks only the corner cells where those sides come
+// furthest, so that a nest of arrays walks a cell or a few at each level, however deep.
+uint8_t g_extents_sides = 0xF;
+// Corner cells walked since the outermost walk began. Blocks that each hold several arrays walk a
+// corner of each at every level, which grows as their count to the power of the nest's depth: past
+// so many corners, the arrays take the reach of one cell (see find_reach).
+uint64_t g_corner_walks = 0;
+constexpr uint64_t kCornerWalksMost = 256;
+// The sides walked for while it lives.
+struct Sides {
+  uint8_t saved = g_extents_sides;
+  explicit Sides(uint8_t sides) { g_extents_sides = sides; }
+  ~Sides() { g_extents_sides = saved; }
+};
 // Single insertions' stamps taken before their finds are weighed against them.
 constexpr uint64_t kSingleStampsTried = 64;
 // Of the single insertions passed over, one in so many still takes its stamp at first, and one in
@@ -2219,6 +2232,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             }
           };
           bool walked = false;
+          if (g_extents_walks == 0) g_corner_walks = 0;
           {
             Apart apart(host);
             struct Hush {
@@ -2262,6 +2276,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             return;
           }
           double cell[4];
+          // The reach is kept for every cell of its key: the cell is walked for every side.
+          Sides all(0xF);
           if (measures.reaches.size() >= kReachesKept || !walk_for_extents(0, 0, cell)) return;
           // A cell that draws nothing reaches nowhere: its extents stay as they were.
           for (int k = 0; k < 4; ++k) reach[size_t(k)] = cell[k] - origin_device[12 + (k & 1)];
@@ -2271,42 +2287,76 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // Whether every row's cells all stand at a place (-1 not yet known): the cells' places then
         // form a whole lattice, whose cells reach furthest on each axis at one of its corners.
         int whole_lattice = -1;
+        bool corners_walked = false;
+        // Walks the corner cells of a whole lattice where the sides walked for come furthest: on
+        // each axis a row's cells are one block moved along a line, so a side comes furthest at
+        // the row's first or last cell as the step along the row falls or rises on that axis, and
+        // the rows likewise at the first or the last. Each place is worked out through the matrices
+        // of every level as the exact road works it out, and rounding keeps the order of sums, so
+        // the corner's lines reach as far as the furthest of the exact road's to the last bit.
+        // Each corner is walked for its own sides alone, and the arrays inside it walk their
+        // corners for those: a nest of arrays walks at most four cells at each level, not four
+        // times as many as the level above (four to the power of its depth). Steps of no length on
+        // an axis take the last cell for the greatest side and the first for the least, so that a
+        // straight lattice walks two corners, not four.
+        auto walk_corners = [&]() {
+          struct Corner {
+            int32_t row, col;
+            uint8_t sides;
+          } corners[4];
+          int count = 0;
+          for (int k = 0; k < 4; ++k) {
+            if (!(g_extents_sides >> k & 1)) continue;
+            const int axis = k & 1;
+            const bool greatest = k >= 2;
+            const bool last_col = du[axis] == 0 ? greatest : (du[axis] > 0) == greatest;
+            const bool last_row = dv[axis] == 0 ? greatest : (dv[axis] > 0) == greatest;
+            const int32_t row = last_row ? placed_rows - 1 : 0, col = last_col ? placed_cols - 1 : 0;
+            int c = 0;
+            while (c < count && !(corners[c].row == row && corners[c].col == col)) ++c;
+            if (c == count) corners[count++] = {row, col, 0};
+            corners[c].sides = uint8_t(corners[c].sides | 1u << k);
+          }
+          for (int c = 0; c < count; ++c) {
+            Sides sides(corners[c].sides);
+            ++g_corner_walks;
+            double cell[4];
+            if (!walk_for_extents(corners[c].row, corners[c].col, cell)) return false;
+          }
+          return true;
+        };
         // Widens the extents by the cells lo and hi of a row (where they have a place on the
-        // device), nothing drawn. The cells of a row are one block moved along a line, so on each
-        // axis the row reaches furthest at one of its ends; and the rows of a whole lattice reach
-        // furthest at its first or last row. A reach found at one cell and added to another's
-        // place rounds otherwise than that cell's own lines where the cell's entities stand in
-        // blocks of their own (an array of arrays: each line's place is worked out through the
-        // matrices of every level), and extents a rounding apart from the exact road's fit a view
-        // a rounding apart, which draws lines that end on a unit's edge a unit off. So the corner
-        // cells of a whole lattice are walked themselves, as the exact road walks them, and so
-        // are those of the arrays in their blocks (an array of arrays is exact); below that,
-        // and in a pass that goes on for the extents alone, the arrays take the reach, so that a
-        // nest of arrays walks a few cells at its top three levels and one cell a level below, not
-        // four at every level (which grows as four to the power of its depth). Rows that are not
-        // whole take the reach.
-        auto widen_by_cells = [&](int32_t row, int32_t lo, int32_t hi) {
+        // device), nothing drawn. A reach found at one cell and added to another's place rounds
+        // otherwise than that cell's own lines where the cell's entities stand in blocks of their
+        // own (an array of arrays: each line's place is worked out through the matrices of every
+        // level), and extents a rounding apart from the exact road's fit a view a rounding apart,
+        // which draws lines that end on a unit's edge a unit off. So the corner cells of a whole
+        // lattice are walked themselves, as the exact road walks them, and so are those of the
+        // arrays in their blocks, at every level (an array of arrays of any depth is exact). In a
+        // pass that goes on for the extents alone, for single insertions (a nest of blocks each
+        // inserting the one below several times would walk each insertion at every level), for
+        // rows that are not whole, and past so many corners walked under one walk, the arrays
+        // take the reach.
+        // Whether the corner cells of a whole lattice are walked for its extents.
+        auto walked_at_corners = [&]() {
           if (whole_lattice < 0) {
             int32_t a = 0, b = 0, c = 0, d = 0;
             const int32_t last = placed_cols - 1;
-            // (Fewer cells than a pass leaves unwalked for the extents are few enough to take
-            // the reach in a nest of small arrays under a pixel, whose every level would walk
-            // two cells or more instead of one.)
-            const bool corners = g_extents_walks < kCornerWalkLevels && (g_extents_walks > 0 || !r.measuring) &&
-                                 uint64_t(placed_rows) * uint64_t(placed_cols) >= 64;
+            const bool corners = (g_extents_walks > 0 || !r.measuring) &&
+                                 uint64_t(placed_rows) * uint64_t(placed_cols) > 1 &&
+                                 (g_extents_walks == 0 || g_corner_walks < kCornerWalksMost);
             whole_lattice = corners && row_span(0, &a, &b) && a == 0 && b == last &&
                             row_span(placed_rows - 1, &c, &d) && c == 0 && d == last;
           }
-          const bool whole = whole_lattice == 1 && lo == 0 && hi == placed_cols - 1;
-          if (whole && row != 0 && row != placed_rows - 1) return;
-          if (whole) {
-            bool walked = true;
-            double cell[4];
-            for (int32_t col : {lo, hi}) {
-              walked = walked && walk_for_extents(row, col, cell);
-              if (lo == hi) break;
-            }
-            if (walked || !regen_continue) return;
+          return whole_lattice == 1;
+        };
+        auto widen_by_cells = [&](int32_t row, int32_t lo, int32_t hi) {
+          if (walked_at_corners() && lo == 0 && hi == placed_cols - 1) {
+            if (corners_walked) return;
+            corners_walked = true;
+            if (walk_corners() || !regen_continue) return;
+            // A corner that could not be walked: every row takes the reach.
+            whole_lattice = 0;
           }
           if (!reach_known) find_reach();
           struct Use {
@@ -2523,14 +2573,16 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             if (collects) widen_by_cells(row, lo, hi);
             if (!seen_span(at, anchor, &lo, &hi)) continue;
           }
-          // The extents of a whole lattice's cells were taken from its corner cells above, as the
-          // exact road's lines reach: a stamp's reach added to each cell's place rounds otherwise
-          // (nests of arrays three deep, turned, fitted a view a rounding apart).
+          // The extents of a whole lattice's cells are taken from its corner cells, as the exact
+          // road's lines reach: a stamp's reach added to each cell's place rounds otherwise (nests
+          // of arrays, turned, fitted a view a rounding apart). Those of an array of few cells,
+          // every one of them placed from the stamp, are taken so too.
+          if (stamp && collects && !skip_unseen && walked_at_corners()) widen_by_cells(row, lo, hi);
           struct Taken {
             bool saved = regen_stamp_extents_taken;
             ~Taken() { regen_stamp_extents_taken = saved; }
           } taken;
-          regen_stamp_extents_taken = skip_unseen && collects && whole_lattice == 1;
+          regen_stamp_extents_taken = collects && whole_lattice == 1 && (skip_unseen || stamp);
           if (stamp) {
             // Each cell as the stamp shows it, moved to its place; one the view's edge cuts is
             // drawn on the exact road.
