@@ -941,6 +941,48 @@ TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
   tk_set_regen_limits(0, 0);
 }
 
+// A nest of arrays twelve deep, each of 8 x 8 cells of the one below at a tenth of its size, the
+// outermost in the drawing, a pixel across at the view: the pass that finds the extents walks the
+// corner cells of each level where a side of the extents comes furthest, inside the corner cells
+// of the level above, for the outer array and for each stamp taken inside it; the block's line is
+// walked a few times a level, not four times as often as at the level above (four to the power
+// of twelve, sixteen million).
+TEST_F(BlockTest, ANestOfArraysTwelveDeepWalksAFewCellsALevelForItsExtents) {
+  constexpr int kLevels = 12;
+  TkHandle inner = add_block("N0");
+  add_line(0, 0, 1, 1, tk_block_entity_list(d, &inner));
+  auto array = [&](const TkHandle& block, TkList* list, double scale, double space) {
+    start(TK_INSERT);
+    put3(8, 0, 0);
+    put(TK_INSERT_BLOCK, block);
+    put(32, scale);
+    put(40, scale);
+    put(48, scale);
+    put<int16_t>(82, 8);
+    put<int16_t>(80, 8);
+    put<double>(72, space);
+    put<double>(64, space);
+    add(list);
+  };
+  for (int level = 1; level < kLevels; ++level) {
+    const std::string name = "N" + std::to_string(level);
+    TkHandle outer = add_block(name.c_str());
+    array(inner, tk_block_entity_list(d, &outer), 0.1, 0.125);
+    inner = outer;
+  }
+  array(inner, model(), 1, 1.25);
+  set_view(5, 5, 12000);
+  tk_set_regen_limits(2000000, 0);
+  ASSERT_EQ(regen(), 1);
+  EXPECT_EQ(regen_too_complex(), 0);
+  EXPECT_GT(strokes().size(), 0u);
+  const auto& drawn = tk_regen.kind_drawn;
+  const uint32_t lines = drawn.size() > TK_LINE ? drawn[TK_LINE] : 0;
+  EXPECT_GT(lines, 0u);
+  EXPECT_LE(lines, 4u * kLevels) << "the block's line drawn or walked";
+  tk_set_regen_limits(0, 0);
+}
+
 // What an entity of a block on layer "0" shows is the inserting layer's: its colour, and its
 // off and frozen state; an attribute on "0" follows its insertion's layer and colour.
 class LayerZeroTest : public BlockTest {
