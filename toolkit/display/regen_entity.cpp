@@ -646,10 +646,23 @@ constexpr size_t kStampsKept = 256;
 // Reaches of cells kept of a drawing at once; past them a cell's extents are its measure's box.
 constexpr size_t kReachesKept = 4096;
 // Walks of one cell for what it reaches in the extents under way, one inside another (see
-// widen_by_cells in regen_entity): an array walks its corner cells for them at the top three
-// levels of such walks, and takes one cell's reach below.
+// widen_by_cells in regen_entity).
 int g_extents_walks = 0;
-constexpr int kCornerWalkLevels = 3;
+// The sides of the extents the walk under way is walked for, bit k for drawn[k] (least x, least y,
+// greatest x, greatest y): an array inside it walks only the corner cells where those sides come
+// furthest, so that a nest of arrays walks a cell or a few at each level, however deep.
+uint8_t g_extents_sides = 0xF;
+// Corner cells walked since the outermost walk began. Blocks that each hold several arrays walk a
+// corner of each at every level, which grows as their count to the power of the nest's depth: past
+// so many corners, the arrays take the reach of one cell (see find_reach).
+uint64_t g_corner_walks = 0;
+constexpr uint64_t kCornerWalksMost = 256;
+// The sides walked for while it lives.
+struct Sides {
+  uint8_t saved = g_extents_sides;
+  explicit Sides(uint8_t sides) { g_extents_sides = sides; }
+  ~Sides() { g_extents_sides = saved; }
+};
 // Single insertions' stamps taken before their finds are weighed against them.
 constexpr uint64_t kSingleStampsTried = 64;
 // Of the single insertions passed over, one in so many still takes its stamp at first, and one in
@@ -2216,6 +2229,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             }
           };
           bool walked = false;
+          if (g_extents_walks == 0) g_corner_walks = 0;
           {
             Apart apart(host);
             struct Hush {
@@ -2259,6 +2273,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             return;
           }
           double cell[4];
+          // The reach is kept for every cell of its key: the cell is walked for every side.
+          Sides all(0xF);
           if (measures.reaches.size() >= kReachesKept || !walk_for_extents(0, 0, cell)) return;
           // A cell that draws nothing reaches nowhere: its extents stay as they were.
           for (int k = 0; k < 4; ++k) reach[size_t(k)] = cell[k] - origin_device[12 + (k & 1)];
@@ -2266,45 +2282,80 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           reach_known = 1;
         };
         // Whether every row's cells all stand at a place (-1 not yet known): the cells' places then
-        // form a whole lattice, whose cells reach furthest on each axis at one of its corners.
+        // form a whole lattice, whose cells reach furthest on each axis at one of its corners (2
+        // once they were walked).
         int whole_lattice = -1;
         // Widens the extents by the cells lo and hi of a row (where they have a place on the
-        // device), nothing drawn. The cells of a row are one block moved along a line, so on each
-        // axis the row reaches furthest at one of its ends; and the rows of a whole lattice reach
-        // furthest at its first or last row. A reach found at one cell and added to another's
-        // place rounds otherwise than that cell's own lines where the cell's entities stand in
-        // blocks of their own (an array of arrays: each line's place is worked out through the
-        // matrices of every level), and extents a rounding apart from the exact road's fit a view
-        // a rounding apart, which draws lines that end on a unit's edge a unit off. So the corner
-        // cells of a whole lattice are walked themselves, as the exact road walks them, and so
-        // are those of the arrays in their blocks (an array of arrays is exact); below that,
-        // and in a pass that goes on for the extents alone, the arrays take the reach, so that a
-        // nest of arrays walks a few cells at its top three levels and one cell a level below, not
-        // four at every level (which grows as four to the power of its depth). Rows that are not
-        // whole take the reach.
-        auto widen_by_cells = [&](int32_t row, int32_t lo, int32_t hi) {
+        // device), nothing drawn. A reach found at one cell and added to another's place rounds
+        // otherwise than that cell's own lines where the cell's entities stand in blocks of their
+        // own (an array of arrays: each line's place is worked out through the matrices of every
+        // level), and extents a rounding apart from the exact road's fit a view a rounding apart,
+        // which draws lines that end on a unit's edge a unit off. So the corner cells of a whole
+        // lattice are walked themselves, as the exact road walks them, and so are those of the
+        // arrays in their blocks, at every level (an array of arrays of any depth is exact).
+        //
+        // On each axis a row's cells are one block moved along a line, so a side of the extents
+        // comes furthest at the row's first or last cell as the step along the row falls or rises
+        // on that axis, and the rows likewise at the first or the last. Each place is worked out
+        // through the matrices of every level as the exact road works it out, and rounding keeps
+        // the order of sums, so the corner's lines reach as far as the furthest of the exact
+        // road's to the last bit. Each corner is walked for its own sides alone, and the arrays
+        // inside it walk their corners for those: a nest of arrays walks at most four cells at
+        // each level, not four times as many as the level above (four to the power of its
+        // depth). Steps of no length on an axis take the last cell for the greatest side and the
+        // first for the least, so that a straight lattice walks two corners, not four.
+        //
+        // In a pass that goes on for the extents alone, for single insertions (a nest of blocks
+        // each inserting the one below several times would walk each insertion at every level),
+        // for rows that are not whole, and past so many corners walked under one walk, the arrays
+        // take the reach. Outside a walk, so does an array of fewer cells than a pass leaves
+        // unwalked for the extents, drawn as its area or as dots (a nest of small arrays under a
+        // pixel in every cell of a larger array would walk each of them down to its last level);
+        // one whose every cell is placed from a stamp (`placed_from_stamp`, each cell costing a
+        // placing anyway) walks its corners, or else leaves its extents to the placings.
+        auto widen_by_cells = [&](int32_t row, int32_t lo, int32_t hi, bool placed_from_stamp) {
           if (whole_lattice < 0) {
             int32_t a = 0, b = 0, c = 0, d = 0;
             const int32_t last = placed_cols - 1;
-            // (Fewer cells than a pass leaves unwalked for the extents are few enough to take
-            // the reach in a nest of small arrays under a pixel, whose every level would walk
-            // two cells or more instead of one.)
-            const bool corners = g_extents_walks < kCornerWalkLevels && (g_extents_walks > 0 || !r.measuring) &&
-                                 uint64_t(placed_rows) * uint64_t(placed_cols) >= 64;
+            const uint64_t few = g_extents_walks > 0 || placed_from_stamp ? 2 : 64;
+            const bool corners = (g_extents_walks > 0 || !r.measuring) &&
+                                 uint64_t(placed_rows) * uint64_t(placed_cols) >= few &&
+                                 (g_extents_walks == 0 || g_corner_walks < kCornerWalksMost);
             whole_lattice = corners && row_span(0, &a, &b) && a == 0 && b == last &&
                             row_span(placed_rows - 1, &c, &d) && c == 0 && d == last;
           }
-          const bool whole = whole_lattice == 1 && lo == 0 && hi == placed_cols - 1;
-          if (whole && row != 0 && row != placed_rows - 1) return;
-          if (whole) {
+          if (whole_lattice >= 1 && lo == 0 && hi == placed_cols - 1) {
+            if (whole_lattice == 2) return;
+            whole_lattice = 2;
+            struct Corner {
+              int32_t row, col;
+              uint8_t sides;
+            } corners[4];
+            int count = 0;
+            for (int k = 0; k < 4; ++k) {
+              if (!(g_extents_sides >> k & 1)) continue;
+              const int axis = k & 1;
+              const bool greatest = k >= 2;
+              const bool last_col = du[axis] == 0 ? greatest : (du[axis] > 0) == greatest;
+              const bool last_row = dv[axis] == 0 ? greatest : (dv[axis] > 0) == greatest;
+              const int32_t at_row = last_row ? placed_rows - 1 : 0, at_col = last_col ? placed_cols - 1 : 0;
+              int c = 0;
+              while (c < count && !(corners[c].row == at_row && corners[c].col == at_col)) ++c;
+              if (c == count) corners[count++] = {at_row, at_col, 0};
+              corners[c].sides = uint8_t(corners[c].sides | 1u << k);
+            }
             bool walked = true;
-            double cell[4];
-            for (int32_t col : {lo, hi}) {
-              walked = walked && walk_for_extents(row, col, cell);
-              if (lo == hi) break;
+            for (int c = 0; c < count && walked; ++c) {
+              Sides sides(corners[c].sides);
+              ++g_corner_walks;
+              double cell[4];
+              walked = walk_for_extents(corners[c].row, corners[c].col, cell);
             }
             if (walked || !regen_continue) return;
+            // A corner that could not be walked: every row takes the reach.
+            whole_lattice = 0;
           }
+          if (placed_from_stamp) return;
           if (!reach_known) find_reach();
           struct Use {
             uint8_t saved = tk_regen.segment_use;
@@ -2490,7 +2541,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             if (collects)
               for (int32_t row = 0; row < placed_rows && regen_continue; ++row) {
                 int32_t lo = 0, hi = 0;
-                if (row_span(row, &lo, &hi)) widen_by_cells(row, lo, hi);
+                if (row_span(row, &lo, &hi)) widen_by_cells(row, lo, hi, false);
               }
           }
         }
@@ -2504,7 +2555,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           unplaced += uint64_t(placed_cols) - uint64_t(hi - lo + 1);
           if (empty) continue;
           if (measured_only) {
-            widen_by_cells(row, lo, hi);
+            widen_by_cells(row, lo, hi, false);
             continue;
           }
           double at[2] = {0, 0};
@@ -2517,17 +2568,20 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             if (!device_place(row, hi, at)) continue;
           }
           if (skip_unseen) {
-            if (collects) widen_by_cells(row, lo, hi);
+            if (collects) widen_by_cells(row, lo, hi, false);
             if (!seen_span(at, anchor, &lo, &hi)) continue;
           }
-          // The extents of a whole lattice's cells were taken from its corner cells above, as the
-          // exact road's lines reach: a stamp's reach added to each cell's place rounds otherwise
-          // (nests of arrays three deep, turned, fitted a view a rounding apart).
+          // The extents of a whole lattice's cells are taken from its corner cells, as the exact
+          // road's lines reach: a stamp's reach added to each cell's place rounds otherwise (nests
+          // of arrays, turned, fitted a view a rounding apart). Those of an array of few cells,
+          // every one of them placed from the stamp, are taken so too.
+          if (stamp && collects && !skip_unseen && placed_rows * int64_t(placed_cols) > 1)
+            widen_by_cells(row, lo, hi, true);
           struct Taken {
             bool saved = regen_stamp_extents_taken;
             ~Taken() { regen_stamp_extents_taken = saved; }
           } taken;
-          regen_stamp_extents_taken = skip_unseen && collects && whole_lattice == 1;
+          regen_stamp_extents_taken = collects && whole_lattice >= 1 && (skip_unseen || stamp);
           if (stamp) {
             // Each cell as the stamp shows it, moved to its place; one the view's edge cuts is
             // drawn on the exact road.
@@ -2557,7 +2611,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           // only the dot or box drawn for it: the exact road's extents hold the cell's lines, and
           // a view fitted to narrower extents (trees standing past a plan's frame) would have
           // drawn every entity a fraction of a pixel off the exact road's picture.
-          if (collects && summarised && !skip_unseen) widen_by_cells(row, lo, hi);
+          if (collects && summarised && !skip_unseen) widen_by_cells(row, lo, hi, false);
           if (tiny && summarised) {
             // Cells under a pixel: each a dot at its middle, a row of them closer than a pixel
             // one line.

@@ -1673,40 +1673,62 @@ const CorpusCase kDenseSymbolsCorpus[] = {
     {"fittings_turned_uneven", fittings<10, 6, 30>, false, 5, 0},
     {"fittings_on_pipes", fittings_on_pipes, false, 5, 0},
 };
-// Racks three arrays deep: a bin of three short racks of three colours, an array of 8 x 8 bins, an
-// array of 8 x 8 of those and, in the drawing, an array of 8 x 8 of those turned by `degrees`,
-// mirrored when `mirrored` (each level's pitch a little more than its block, so that no line ends
-// on another's place). No extents in the header: the view is found from the drawing.
-inline std::string racks_three_deep(double degrees, bool mirrored) {
+// Racks of arrays in arrays: a bin of three short racks of three colours, an array of bins, an
+// array of those and so on, levels[0] the array of bins and the last level's array in the drawing,
+// scaled by sx and sy (a negative sx mirrors) and turned by `degrees` (each level's pitch a little
+// more than its block, so that no line ends on another's place). No extents in the header: the view
+// is found from the drawing.
+struct RackLevel {
+  int cols, rows;
+  double dx, dy;
+};
+inline std::string racks_nested(const RackLevel* levels, int count, double degrees, double sx, double sy) {
+  static const char* const names[] = {"BIN", "SHELF", "BAY", "AISLE", "HALL", "DEPOT"};
   DxfDrawing d;
-  Dxf bin, shelf, bay;
+  Dxf bin;
   const int colours[3] = {1, 3, 5};
   for (int k = 0; k < 3; ++k) line(bin, "0", 0, 0.3 * k, 0.6, 0.3 * k, colours[k]);
-  insert(shelf, "0", "BIN", 0, 0, 1, 256, 8, 8, 1, 1);
-  insert(bay, "0", "SHELF", 0, 0, 1, 256, 8, 8, 10.37, 11.29);
-  d.blocks.push_back({"BIN", bin});
-  d.blocks.push_back({"SHELF", shelf});
-  d.blocks.push_back({"BAY", bay});
-  placed(d.entities, "0", "BAY", 0, 0, mirrored ? -1 : 1, 1, degrees, 256, 8, 8, 104.07, 124.48);
+  d.blocks.push_back({names[0], bin});
+  for (int k = 0; k + 1 < count; ++k) {
+    Dxf block;
+    insert(block, "0", names[k], 0, 0, 1, 256, levels[k].cols, levels[k].rows, levels[k].dx, levels[k].dy);
+    d.blocks.push_back({names[k + 1], block});
+  }
+  const RackLevel& top = levels[count - 1];
+  placed(d.entities, "0", names[count - 1], 0, 0, sx, sy, degrees, 256, top.cols, top.rows, top.dx, top.dy);
   return d.text();
 }
 
-template <int kDegrees, bool kMirrored>
+// Three levels of 8 x 8; four and five of arrays of 2 x 2 to 8 x 8, a quarter of a million bins
+// each as the three levels hold.
+inline constexpr RackLevel kRacksThreeDeep[] = {{8, 8, 1, 1}, {8, 8, 10.37, 11.29}, {8, 8, 104.07, 124.48}};
+inline constexpr RackLevel kRacksFourDeep[] = {
+    {8, 8, 1, 1}, {4, 4, 10.37, 11.29}, {2, 2, 43.13, 45.83}, {8, 8, 93.07, 97.48}};
+inline constexpr RackLevel kRacksFiveDeep[] = {
+    {4, 4, 1, 1}, {2, 2, 4.37, 5.29}, {4, 4, 9.43, 10.61}, {2, 2, 39.93, 43.17}, {8, 8, 80.07, 89.48}};
+
+template <const RackLevel* kLevels, int kCount, int kDegrees, int kSxTenths, int kSyTenths>
 std::string racks(const std::string&) {
-  return racks_three_deep(kDegrees, kMirrored);
+  return racks_nested(kLevels, kCount, kDegrees, kSxTenths / 10.0, kSyTenths / 10.0);
 }
 
 // Arrays of arrays from the outer array's 64 cells, where a pass finding the extents stops
-// walking every cell: the extents found on both roads to the last digit, or the views fitted to
-// them put the bins' rows a pixel apart.
+// walking every cell, nested two to five deep, with arrays of fewer cells inside: the extents found
+// on both roads to the last digit, or the views fitted to them put the bins' rows a pixel apart.
 const CorpusCase kArraysOfArraysCorpus[] = {
     {"bays_straight_8x8", bays<8, 8, 0, false>, false, 3, 0},
     {"bays_turned_8x8", bays<8, 8, 30, false>, false, 3, 0},
     {"bays_mirrored_8x8", bays<8, 8, 0, true>, false, 3, 0},
     {"bays_straight_20x10", bays<20, 10, 0, false>, false, 3, 0},
-    {"racks_straight_three_deep", racks<0, false>, false, 3, 0},
-    {"racks_turned_three_deep", racks<30, false>, false, 3, 0},
-    {"racks_mirrored_turned_three_deep", racks<45, true>, false, 3, 0},
+    {"racks_straight_three_deep", racks<kRacksThreeDeep, 3, 0, 10, 10>, false, 3, 0},
+    {"racks_turned_three_deep", racks<kRacksThreeDeep, 3, 30, 10, 10>, false, 3, 0},
+    {"racks_mirrored_turned_three_deep", racks<kRacksThreeDeep, 3, 45, -10, 10>, false, 3, 0},
+    {"racks_straight_four_deep", racks<kRacksFourDeep, 4, 0, 10, 10>, false, 3, 0},
+    {"racks_turned_four_deep", racks<kRacksFourDeep, 4, 30, 10, 10>, false, 3, 0},
+    {"racks_mirrored_turned_four_deep", racks<kRacksFourDeep, 4, 30, -10, 10>, false, 3, 0},
+    {"racks_uneven_turned_four_deep", racks<kRacksFourDeep, 4, 30, 13, 7>, false, 3, 0},
+    {"racks_turned_five_deep", racks<kRacksFiveDeep, 5, 30, 10, 10>, false, 3, 0},
+    {"racks_mirrored_uneven_five_deep", racks<kRacksFiveDeep, 5, 60, -7, 12>, false, 3, 0},
 };
 
 // Rings of a solid hatch, an outer square with a square hole, in an array of n x n on a sheet of

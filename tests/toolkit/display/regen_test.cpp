@@ -1018,31 +1018,32 @@ TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
     size_t dots, lines;     // strokes of one point, and of two points
     size_t fills;
     uint32_t walked;        // times the block's own entity was drawn on the exact road, and
-                            // once for each of the four corner cells, nothing drawn, for what
-                            // they reach in the extents
+                            // once for each corner cell where a side of the extents comes
+                            // furthest (two of a straight lattice), nothing drawn, for what they
+                            // reach in the extents
     uint16_t kind = TK_LINE;  // of the block's one entity: a line from (0, 0) to (1, 1), a text
                               // "A" of height 1 at (0, 0), a definition of that constant value,
                               // or a paragraph "A" of height 1 with its top left at (0, 1)
   } cases[] = {
       {"cells of 10 pixels: the block", 100, 50, 50, 3, 2, 5, 7, 0, 6, 0, 6},
       {"one insertion of half a pixel: its line, as a dot", 20000, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1},
-      {"cells of half a pixel, 40 apart: each its line", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, 5},
+      {"cells of half a pixel, 40 apart: each its line", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, 3},
       // 20 cells at the view's left and right edges are walked, and two of them cut to a point.
-      {"rows closer than a pixel: each cell its line", 20000, 0, 0, 1000, 10, 10, 800, 20, 4990, 0, 55},
+      {"rows closer than a pixel: each cell its line", 20000, 0, 0, 1000, 10, 10, 800, 20, 4990, 0, 53},
       {"a million cells closer than a pixel: the area, outlined", 2500, 1000, 1000, 1000, 1000, 2, 2,
-       0, 1, 1, 5},
+       0, 1, 1, 3},
       // (Two cells at the view's corners are cut to a point.)
       {"a million cells of 10 pixels, a corner shown", 100, 50.5, 50.5, 1000, 1000, 2, 2, 2, 2599,
-       0, 2605},
-      {"text cells of two pixels: the texts", 500, 200, 200, 10, 10, 40, 40, 0, 300, 0, 104, TK_TEXT},
-      {"text cells of half a pixel, 40 apart: each its dot", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, 5,
+       0, 2603},
+      {"text cells of two pixels: the texts", 500, 200, 200, 10, 10, 40, 40, 0, 300, 0, 102, TK_TEXT},
+      {"text cells of half a pixel, 40 apart: each its dot", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, 3,
        TK_TEXT},
       {"a million text cells closer than a pixel: the area", 2500, 1000, 1000, 1000, 1000, 2, 2, 0, 1,
-       1, 5, TK_TEXT},
+       1, 3, TK_TEXT},
       {"a million constant definitions closer than a pixel: the area", 2500, 1000, 1000, 1000, 1000,
-       2, 2, 0, 1, 1, 5, TK_ATTDEF},
+       2, 2, 0, 1, 1, 3, TK_ATTDEF},
       {"a million paragraph cells closer than a pixel: the area", 5000, 1000, 1000, 1000, 1000, 2, 2,
-       0, 1, 1, 5, TK_MTEXT},
+       0, 1, 1, 3, TK_MTEXT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1108,6 +1109,48 @@ TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
       }
     }
   }
+  tk_set_regen_limits(0, 0);
+}
+
+// A nest of arrays twelve deep, each of 8 x 8 cells of the one below at a tenth of its size, the
+// outermost in the drawing, a pixel across at the view: the pass that finds the extents walks the
+// corner cells of each level where a side of the extents comes furthest, inside the corner cells
+// of the level above, for the outer array and for each stamp taken inside it; the block's line is
+// walked a few times a level, not four times as often as at the level above (four to the power
+// of twelve, sixteen million).
+TEST_F(BlockTest, ANestOfArraysTwelveDeepWalksAFewCellsALevelForItsExtents) {
+  constexpr int kLevels = 12;
+  TkHandle inner = add_block("N0");
+  add_line(0, 0, 1, 1, tk_block_entity_list(d, &inner));
+  auto array = [&](const TkHandle& block, TkList* list, double scale, double space) {
+    start(TK_INSERT);
+    put3(8, 0, 0);
+    put(TK_INSERT_BLOCK, block);
+    put(32, scale);
+    put(40, scale);
+    put(48, scale);
+    put<int16_t>(82, 8);
+    put<int16_t>(80, 8);
+    put<double>(72, space);
+    put<double>(64, space);
+    add(list);
+  };
+  for (int level = 1; level < kLevels; ++level) {
+    const std::string name = "N" + std::to_string(level);
+    TkHandle outer = add_block(name.c_str());
+    array(inner, tk_block_entity_list(d, &outer), 0.1, 0.125);
+    inner = outer;
+  }
+  array(inner, model(), 1, 1.25);
+  set_view(5, 5, 12000);
+  tk_set_regen_limits(2000000, 0);
+  ASSERT_EQ(regen(), 1);
+  EXPECT_EQ(regen_too_complex(), 0);
+  EXPECT_GT(strokes().size(), 0u);
+  const auto& drawn = tk_regen.kind_drawn;
+  const uint32_t lines = drawn.size() > TK_LINE ? drawn[TK_LINE] : 0;
+  EXPECT_GT(lines, 0u);
+  EXPECT_LE(lines, 4u * kLevels) << "the block's line drawn or walked";
   tk_set_regen_limits(0, 0);
 }
 
