@@ -956,7 +956,7 @@ void SelectSlotPen(uint16_t slot) {
 
 void DwgSetColorCallback(int16_t index, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
-  if (!c.slots || !c.pens) {
+  if (!c.slots || !c.pens || !c.kept_pens) {
     DwgFlushLines();
     return;
   }
@@ -975,15 +975,8 @@ void DwgSetColorCallback(int16_t index, TkUserData) {
     const COLORREF penColour = tableWidth && c.black_pens ? RGB(0, 0, 0) : colour;
     // The pen going may be the one selected.
     if (c.target) ::SelectObject(c.target->m_hDC, ::GetStockObject(BLACK_PEN));
-    if (c.kept_pens) {
-      c.kept_pens->Refill(slot, c.pens[slot], c.brushes[slot], displaced, uint16_t(index), penColour, width,
-                          colour);
-    } else {
-      delete c.pens[slot];
-      delete c.brushes[slot];
-      c.pens[slot] = new CPen(PS_SOLID, width, penColour);
-      c.brushes[slot] = new CBrush(colour);
-    }
+    c.kept_pens->Refill(slot, c.pens[slot], c.brushes[slot], displaced, uint16_t(index), penColour, width,
+                        colour);
   }
   SelectSlotPen(slot);
 }

@@ -23,6 +23,7 @@
 #include "toolkit/core/symtab.h"
 #include "vector/Dwg.h"
 #include "vector/DwgDrawContext.h"
+#include "vector/PenTable.h"
 #include "vector/model/LocatorPaths.h"
 #include "DiagonalDrawing.h"
 #include "toolkit/display/regen.h"
@@ -755,8 +756,7 @@ int CountRecord(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM out) {
 // and the pens freed when it goes.
 class CallbackPass {
  public:
-  CallbackPass(CDC* target, int32_t height, const uint32_t (&palette)[256], int slots_with_pens,
-               bool keep_pens = false)
+  CallbackPass(CDC* target, int32_t height, const uint32_t (&palette)[256], int slots_with_pens)
       : target_(target) {
     std::copy(palette, palette + 256, palette_);
     for (int i = 0; i < slots_with_pens && i < DwgPenSlots::kSlots; ++i) {
@@ -772,7 +772,7 @@ class CallbackPass {
     c.brushes = brushes_;
     c.slots = &slots_;
     c.palette = palette_;
-    if (keep_pens) c.kept_pens = &kept_;
+    c.kept_pens = &kept_;
   }
   ~CallbackPass() {
     // The pass's pen goes out of the context before it is freed (a fill puts its brush back).
@@ -935,18 +935,27 @@ TEST(DwgPassCallbacks, ScreenShowsStrokesThatAreDots) {
 
 // The pen each polyline of a metafile is drawn with, and how many pens were made for it.
 struct PenTrace {
-  std::vector<COLORREF> strokes;
+  struct Stroke {
+    COLORREF colour;
+    LONG width;
+    bool operator==(const Stroke& o) const { return colour == o.colour && width == o.width; }
+  };
+  std::vector<Stroke> strokes;
   int pens_made = 0;
-  COLORREF current = CLR_INVALID;
-  std::vector<std::pair<DWORD, COLORREF>> table;
+  Stroke current = {CLR_INVALID, -1};
+  std::vector<std::pair<DWORD, Stroke>> table;
 };
+
+void PrintTo(const PenTrace::Stroke& s, std::ostream* os) {
+  *os << "colour " << std::hex << s.colour << std::dec << " width " << s.width;
+}
 
 int TracePens(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM out) {
   PenTrace& t = *reinterpret_cast<PenTrace*>(out);
   if (r->iType == EMR_CREATEPEN) {
     const auto* p = reinterpret_cast<const EMRCREATEPEN*>(r);
     ++t.pens_made;
-    t.table.push_back({p->ihPen, p->lopn.lopnColor});
+    t.table.push_back({p->ihPen, {p->lopn.lopnColor, p->lopn.lopnWidth.x}});
   } else if (r->iType == EMR_SELECTOBJECT) {
     const DWORD object = reinterpret_cast<const EMRSELECTOBJECT*>(r)->ihObject;
     for (auto it = t.table.rbegin(); it != t.table.rend(); ++it)
@@ -962,49 +971,55 @@ int TracePens(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM out) {
 }
 
 // A drawing whose entities run through more colours than the slots hold, again and again (a
-// layer of each colour): each stroke is drawn with its own colour, and a pass that keeps the
-// pens the slots give up makes one pen a colour, not one a stroke.
+// layer of each colour): each stroke is drawn with its own colour (and, printed with the pen
+// table's widths, its colour's width), and the pens the slots give up are kept, one pen made a
+// colour, not one a stroke.
 TEST(DwgPassCallbacks, ColoursBeyondTheSlotsDrawInTheirOwnColours) {
   uint32_t palette[256];
   for (int i = 0; i < 256; ++i) palette[i] = RGB(i, 255 - i, (i * 7) & 0xFF);
   const struct {
     const char* what;
     int first, colours, rounds;
+    bool pen_widths;
   } cases[] = {
-      {"forty colours above the fixed ones, five times", 16, 40, 5},
-      {"every colour, three times", 1, 255, 3},
-      {"the cached slots' count exactly", 8, 8, 4},
+      {"forty colours above the fixed ones, five times", 16, 40, 5, false},
+      {"every colour, three times", 1, 255, 3, false},
+      {"the cached slots' count exactly", 8, 8, 4, false},
+      {"every colour above the slots' own printed with the pen table's widths", 16, 240, 3, true},
+      {"forty colours printed in black with the widths", 16, 40, 5, true},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    PenTrace traces[2];
-    std::vector<COLORREF> wanted;
-    for (int keep = 0; keep < 2; ++keep) {
-      HDC meta = ::CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
-      CDC dc;
-      dc.Attach(meta);
-      {
-        CallbackPass pass(&dc, 1000, palette, DwgPenSlots::kSlots, keep != 0);
-        wanted.clear();
-        for (int round = 0; round < k.rounds; ++round)
-          for (int i = 0; i < k.colours; ++i) {
-            const int16_t colour = int16_t(k.first + i);
-            const LONG x = 3 * i, y = 10 * round;
-            pass.Stroke(colour, {{x, y}, {x + 2, y + 5}});
-            wanted.push_back(palette[colour]);
-          }
-        DwgFlushLines();
-      }
-      HENHMETAFILE done = ::CloseEnhMetaFile(dc.Detach());
-      ::EnumEnhMetaFile(nullptr, done, &TracePens, &traces[keep], nullptr);
-      ::DeleteEnhMetaFile(done);
-      EXPECT_EQ(traces[keep].strokes, wanted) << (keep ? "pens kept" : "pens made anew");
+    // The printed cases start above the colours whose pens the pass starts with (made here
+    // without the table's widths).
+    const bool black = k.pen_widths && k.colours == 40;
+    PenTrace trace;
+    std::vector<PenTrace::Stroke> wanted;
+    HDC meta = ::CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    CDC dc;
+    dc.Attach(meta);
+    {
+      CallbackPass pass(&dc, 1000, palette, DwgPenSlots::kSlots);
+      // Widths that differ for every colour number, so that a pen kept for one number and given
+      // to another shows.
+      g_dwgContext.pen_widths = k.pen_widths;
+      g_dwgContext.black_pens = black;
+      for (int i = 0; i < CPenTable::PenCount; ++i) g_dwgContext.widths[i] = 2 + i % 97;
+      for (int round = 0; round < k.rounds; ++round)
+        for (int i = 0; i < k.colours; ++i) {
+          const int16_t colour = int16_t(k.first + i);
+          const LONG x = 3 * i, y = 10 * round;
+          pass.Stroke(colour, {{x, y}, {x + 2, y + 5}});
+          const LONG width = k.pen_widths ? g_dwgContext.widths[(colour - 1) % CPenTable::PenCount] : 0;
+          wanted.push_back({black ? RGB(0, 0, 0) : palette[colour], width});
+        }
+      DwgFlushLines();
     }
-    const int strokes = k.colours * k.rounds;
-    EXPECT_LE(traces[1].pens_made, DwgPenSlots::kSlots + k.colours);
-    if (k.colours > DwgPenSlots::kSlots - DwgPenSlots::kFirstCached) {
-      EXPECT_GE(traces[0].pens_made, strokes / 2);
-    }
+    HENHMETAFILE done = ::CloseEnhMetaFile(dc.Detach());
+    ::EnumEnhMetaFile(nullptr, done, &TracePens, &trace, nullptr);
+    ::DeleteEnhMetaFile(done);
+    EXPECT_EQ(trace.strokes, wanted);
+    EXPECT_LE(trace.pens_made, DwgPenSlots::kSlots + k.colours);
   }
 }
 
