@@ -371,9 +371,19 @@ BOOL CVLRDoc::OnNewDocument() {
 
 BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
   CDocumentWork work(this);
+  // Making the drawing's window, maximising it and painting the frame each take a good part of a
+  // tenth of a second of the program's time under some window systems, before the read's first
+  // look at the queue: what was sent to the thread meanwhile is handed in between them. Nothing
+  // posted is taken: keys wait for the read's looks, and the shell's request under way is
+  // answered by them, so that one whose work never looks (a thumbnail of a file that does not
+  // open) is answered with its work done.
+  MSG sent;
+  ::PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   MaximiseFramesBeforeLoad(this);
+  ::PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   // Repaint the frame before the load, which may take a while.
   if (CWnd* main = AfxGetMainWnd()) main->UpdateWindow();
+  ::PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   COpenProgressRun progressRun;
   DeleteDrawing();
   {
