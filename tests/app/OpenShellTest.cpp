@@ -511,9 +511,15 @@ TEST_F(OpenShellTest, StoppedOpenLeavesTheOtherDrawingAsItWas) {
   ASSERT_TRUE(WaitChildFrames(1));
   HWND progress = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), kProgress);
   ASSERT_NE(nullptr, progress);
-  // The first drawing's open is over, its first paint too.
+  // The first drawing's open is over, its first paint too: its bar showed and went. An answer
+  // alone does not tell (the program answers at its looks during the open, the first of them
+  // before the file is read), and the bar is not up yet when the drawing's window is.
+  for (const DWORD start = GetTickCount(); !IsWindowVisible(progress);) {
+    ASSERT_LT(GetTickCount() - start, 120000u) << "the first open showed no progress";
+    Sleep(2);
+  }
   for (const DWORD start = GetTickCount(); IsWindowVisible(progress);) {
-    ASSERT_LT(GetTickCount() - start, 60000u);
+    ASSERT_LT(GetTickCount() - start, 120000u) << "the first open did not end";
     Sleep(10);
   }
   vvdrive::Settle(program_.Main());
