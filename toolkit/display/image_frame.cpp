@@ -382,32 +382,73 @@ TkPictureCache* picture_cache(TkDrawing* drawing) {
   return drawing->pictures;
 }
 
-// The bytes the pictures that no view of the pass under way needed hold: what a picture it needs
-// may take from them.
-int64_t bytes_unseen(const TkPictureCache& cache) {
+// What room for a picture may be taken from. A half only saves time, so it gives way to any
+// picture a view shows; and a picture held for the passes before this one may still be shown by
+// this pass further on, so a half takes no picture that this pass or the one before it needed:
+// otherwise a half made for a picture early in a pass pushes out one the same pass draws later,
+// which is then read again, or left out though the pictures shown fit the budget together.
+enum class Room {
+  kForHalf,     // free room, and the pictures neither this pass nor the one before it needed
+  kForPicture,  // those, the halves of every picture but the one asking, then what this pass has
+                // not needed yet (those needed longest ago first)
+};
+
+// A picture no pass needed since the one before this one.
+bool stale(const TkPictureCache::Entry& e) { return e.pass != tk_regen.passes && e.pass + 1 != tk_regen.passes; }
+
+int64_t halves_bytes(const Picture& pic) {
   int64_t n = 0;
-  for (const TkPictureCache::Entry& e : cache.entries)
-    if (e.picture && e.pass != tk_regen.passes) n += e.bytes;
+  for (const std::unique_ptr<Picture>& h : pic.halves) n += int64_t(h->pixels.size());
   return n;
 }
 
-// Makes room for `needed` bytes within the drawing's budget by letting go the pictures the pass
-// under way has not needed, those needed longest ago first; a picture let go is read again at its
-// next need. False when they do not free enough (nothing is let go then).
-bool make_room(TkPictureCache* cache, int64_t needed) {
-  if (cache->bytes + needed <= TK_IMAGE_BUDGET) return true;
-  if (cache->bytes - bytes_unseen(*cache) + needed > TK_IMAGE_BUDGET) return false;
-  while (cache->bytes + needed > TK_IMAGE_BUDGET) {
-    auto oldest = cache->entries.end();
-    for (auto e = cache->entries.begin(); e != cache->entries.end(); ++e)
-      if (e->picture && e->pass != tk_regen.passes && (oldest == cache->entries.end() || e->pass < oldest->pass))
-        oldest = e;
-    if (oldest == cache->entries.end()) return false;
-    cache->bytes -= oldest->bytes;
-    delete oldest->picture;
-    cache->entries.erase(oldest);
+// The bytes that room of the kind may be made from (`asking`'s own halves not among them).
+int64_t bytes_to_spare(const TkPictureCache& cache, Room room, const Picture* asking) {
+  int64_t n = 0;
+  for (const TkPictureCache::Entry& e : cache.entries) {
+    if (!e.picture || e.picture == asking) continue;
+    if (room == Room::kForHalf ? stale(e) : e.pass != tk_regen.passes)
+      n += e.bytes;
+    else if (room == Room::kForPicture)
+      n += halves_bytes(*e.picture);
   }
+  return n;
+}
+
+// Lets go the oldest held picture that `may_go` allows; false when there is none.
+template <typename MayGo>
+bool let_oldest_go(TkPictureCache* cache, MayGo may_go) {
+  auto oldest = cache->entries.end();
+  for (auto e = cache->entries.begin(); e != cache->entries.end(); ++e)
+    if (e->picture && may_go(*e) && (oldest == cache->entries.end() || e->pass < oldest->pass)) oldest = e;
+  if (oldest == cache->entries.end()) return false;
+  cache->bytes -= oldest->bytes;
+  delete oldest->picture;
+  cache->entries.erase(oldest);
   return true;
+}
+
+// Makes room for `needed` bytes within the drawing's budget from what the kind of room allows; a
+// picture let go is read again at its next need, a half made again. False when that does not
+// free enough (nothing is let go then). `asking`: the picture the half is for, kept whole.
+bool make_room(TkPictureCache* cache, int64_t needed, Room room, const Picture* asking = nullptr) {
+  const auto fits = [&] { return cache->bytes + needed <= TK_IMAGE_BUDGET; };
+  if (fits()) return true;
+  if (cache->bytes - bytes_to_spare(*cache, room, asking) + needed > TK_IMAGE_BUDGET) return false;
+  while (!fits() && let_oldest_go(cache, [&](const TkPictureCache::Entry& e) { return e.picture != asking && stale(e); })) {
+  }
+  if (room == Room::kForHalf) return fits();
+  // The halves of the pictures held, before any picture held: the last half made goes first.
+  for (auto e = cache->entries.rbegin(); e != cache->entries.rend() && !fits(); ++e) {
+    if (!e->picture || e->picture == asking) continue;
+    const int64_t freed = halves_bytes(*e->picture);
+    e->picture->halves.clear();
+    e->bytes -= freed;
+    cache->bytes -= freed;
+  }
+  while (!fits() && let_oldest_go(cache, [](const TkPictureCache::Entry& e) { return e.pass != tk_regen.passes; })) {
+  }
+  return fits();
 }
 
 void note_left_out(TkPictureCache* cache, const TkHandle& definition, int16_t why) {
@@ -426,7 +467,7 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
     if (std::memcmp(&e->definition, &image.definition, sizeof e->definition) != 0) continue;
     // One left out for the budget is read again once the pictures shown leave it room.
     const bool retry = e->why == TK_PICTURE_OVER_BUDGET && e->pass != tk_regen.passes &&
-                       cache->bytes - bytes_unseen(*cache) + e->bytes <= TK_IMAGE_BUDGET;
+                       cache->bytes - bytes_to_spare(*cache, Room::kForPicture, nullptr) + e->bytes <= TK_IMAGE_BUDGET;
     if (!retry) {
       e->pass = tk_regen.passes;
       return e->picture;
@@ -470,7 +511,7 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
       size = int64_t(pic->pixels.size());
       // Past the drawing's budget, with the pictures this pass shows, a picture is not kept:
       // its frame shows where it stands.
-      if (ok && !make_room(cache, size)) why = TK_PICTURE_OVER_BUDGET;
+      if (ok && !make_room(cache, size, Room::kForPicture)) why = TK_PICTURE_OVER_BUDGET;
       if (!ok || why == TK_PICTURE_OVER_BUDGET) {
         delete pic;
         pic = nullptr;
@@ -498,7 +539,7 @@ const Picture* halved(TkDrawing* drawing, Picture* pic, int times, int* done) {
     if (size_t(i) >= pic->halves.size()) {
       std::unique_ptr<Picture> half = halve(drawing, *p);
       TkPictureCache* cache = drawing->pictures;
-      if (!half || !cache || !make_room(cache, int64_t(half->pixels.size()))) break;
+      if (!half || !cache || !make_room(cache, int64_t(half->pixels.size()), Room::kForHalf, pic)) break;
       const int64_t size = int64_t(half->pixels.size());
       cache->bytes += size;
       for (TkPictureCache::Entry& e : cache->entries)
