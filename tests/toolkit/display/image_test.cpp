@@ -785,18 +785,19 @@ TEST_F(ImageTest, APictureAViewShowsDisplacesOneItDoesNotShow) {
   EXPECT_EQ(left_out[0].why, TK_PICTURE_OVER_BUDGET);
 }
 
-// The halves a view's pictures are drawn from while they show smaller than the device's pixels
-// give way to the pictures the view shows: three of the largest pictures fill the budget
-// together, and a view that halves them draws all three, the one a view showed before kept and
-// not read again, pass after pass. (A half taking the room a picture needs pushed that picture
-// out, to be read again, and left out, though the pictures themselves fit.) The pictures are
-// of two colours, so that a half keeps a bit a pixel, and lie on one another, each on a layer
-// of its own; c is drawn last.
-TEST_F(ImageTest, HalvesGiveWayToThePicturesAViewShows) {
+// Within one pass, a picture the pass draws later keeps its room: three of the largest pictures
+// fill the budget together, and a view that halves them draws all three, the one a view showed
+// before kept and not read again, pass after pass (the halves give way: a half taking the room
+// a picture needed pushed that picture out, to be read again and left out, though the pictures
+// fit). A fourth shown with them, drawn first, takes the room of one held from before, which is
+// left out unread, named in the note, and read again once a view leaves it room. The pictures
+// are of two colours, so that a half keeps a bit a pixel, and lie on one another, each on a
+// layer of its own, in drawing order d, a, b, c.
+TEST_F(ImageTest, APictureAPassDrawsLaterKeepsItsRoom) {
   const int side = 16384;
   ASSERT_EQ(3 * int64_t(side) * side, TK_IMAGE_BUDGET);
-  const char* const names[] = {"a", "b", "c"};
-  std::map<std::string, TkHandle> layers;
+  const char* const names[] = {"d", "a", "b", "c"};
+  std::map<std::string, TkHandle> layers, definitions;
   for (const char* name : names) {
     TkLayerRecord l;
     tk_init_layer_record(d, &l);
@@ -807,18 +808,25 @@ TEST_F(ImageTest, HalvesGiveWayToThePicturesAViewShows) {
     const std::string file = std::string(name) + ".bmp";
     g_files[file] = corner_picture(side, {0xFFFFFF, 0x0000FF});
     image_layer = l.handle;
-    add_image(add_definition(file, side, side), side, side, 0, 0);
+    definitions[name] = add_definition(file, side, side);
+    add_image(definitions[name], side, side, 0, 0);
   }
   image_layer = TkHandle{};
   // Pixels of 2 units at 0.3 device units: each picture drawn halved once where it can be.
-  set_view(333, 333, 667, 100);
+  set_view(33, 33, 67, 10);
   const struct {
-    const char* shown;  // the layers thawed; every picture on them is drawn
+    const char* shown;  // the layers thawed
+    int drawn;          // the pictures whose pixels go to the device
     std::map<std::string, int> loads;  // the picture slot's calls so far
   } steps[] = {
-      {"c", {{"c.bmp", 1}}},
-      {"abc", {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}}},
-      {"abc", {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}}},
+      {"c", 1, {{"c.bmp", 1}}},
+      {"abc", 3, {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}}},
+      {"abc", 3, {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}}},
+      // d takes c's room (held longest); c is left out without a read.
+      {"dabc", 3, {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}, {"d.bmp", 1}}},
+      {"dabc", 3, {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}, {"d.bmp", 1}}},
+      // d hidden leaves c room.
+      {"abc", 3, {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 2}, {"d.bmp", 1}}},
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(i);
@@ -826,11 +834,14 @@ TEST_F(ImageTest, HalvesGiveWayToThePicturesAViewShows) {
       ASSERT_EQ(tk_layer_set_state(d, &layers[name], 1, std::strchr(steps[i].shown, name[0]) ? 0 : 1, 0, 0), 1);
     g_begin_images = 0;
     ASSERT_EQ(regen(), 1);
-    EXPECT_EQ(g_begin_images, int(std::strlen(steps[i].shown)));
+    EXPECT_EQ(g_begin_images, steps[i].drawn);
     EXPECT_EQ(g_loads, steps[i].loads);
     EXPECT_LE(image_pictures_bytes(d), TK_IMAGE_BUDGET);
   }
-  EXPECT_TRUE(image_pictures_left_out(d).empty());
+  const std::vector<TkPictureNote> left_out = image_pictures_left_out(d);
+  ASSERT_EQ(left_out.size(), 1u);
+  EXPECT_EQ(std::memcmp(&left_out[0].definition, &definitions["c"], sizeof(TkHandle)), 0);
+  EXPECT_EQ(left_out[0].why, TK_PICTURE_OVER_BUDGET);
 }
 
 // A bitonal sheet of more than 64 million pixels (9,000 x 8,000, 9 MB at a bit a pixel) is
