@@ -1137,6 +1137,78 @@ bool WriteLongSpline(const std::string& path, int count, int) {
   return Finish(f);
 }
 
+// A sheet of photos under a drawing: one shown and `count` on a frozen layer, each a picture
+// of its own of 2,400 x 1,600 pixels of 24 bits (11 MB) written beside the drawing as a bitmap
+// the drawing names without a folder: a frozen photo is never read, so that the sheet opens in
+// the time and memory of its one shown photo, however many it holds.
+// The photos' file names, the shown one first, as the drawing at `path` names them; *folder:
+// the drawing's folder, where they lie.
+std::vector<std::string> PhotoNames(const std::string& path, int count, std::string* folder) {
+  const size_t slash = path.find_last_of("\\/");
+  *folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string stem = path.substr(folder->size(), path.rfind('.') - folder->size());
+  std::vector<std::string> photos;
+  for (int i = 0; i <= count; ++i) photos.push_back(stem + "_" + std::to_string(i) + ".bmp");
+  return photos;
+}
+
+bool WritePhotoSheet(const std::string& path, int count, int) {
+  const int w = 2400, h = 1600;
+  std::string folder;
+  const std::vector<std::string> photos = PhotoNames(path, count, &folder);
+  const size_t stride = size_t(w) * 3;
+  std::vector<uint8_t> row(stride);
+  for (size_t i = 0; i < photos.size(); ++i) {
+    FILE* b = std::fopen((folder + photos[i]).c_str(), "wb");
+    if (!b) return false;
+    uint8_t head[54] = {'B', 'M'};
+    const auto put32 = [&](int at, uint32_t v) {
+      for (int k = 0; k < 4; ++k) head[at + k] = uint8_t(v >> (8 * k));
+    };
+    put32(2, uint32_t(54 + stride * h));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    head[26] = 1;
+    head[28] = 24;
+    put32(34, uint32_t(stride * h));
+    std::fwrite(head, 1, sizeof head, b);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        row[3 * size_t(x)] = uint8_t(x * 255 / w);
+        row[3 * size_t(x) + 1] = uint8_t(y * 255 / h);
+        row[3 * size_t(x) + 2] = uint8_t((x ^ y) + 40 * int(i));
+      }
+      std::fwrite(row.data(), 1, stride, b);
+    }
+    if (std::fclose(b) != 0) return false;
+  }
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
+  f.Section("CLASSES");
+  f.g(0, "CLASS").g(1, "IMAGE").g(2, "AcDbRasterImage").g(3, "Vellview test").g(90, 127).g(280, 0).g(281, 1);
+  f.g(0, "CLASS").g(1, "IMAGEDEF").g(2, "AcDbRasterImageDef").g(3, "Vellview test").g(90, 0).g(280, 0).g(281, 0);
+  f.EndSection().Section("TABLES");
+  f.g(0, "TABLE").g(2, "LAYER").g(5, "2").g(100, "AcDbSymbolTable").g(70, 2);
+  f.g(0, "LAYER").g(5, "10").g(100, "AcDbSymbolTableRecord").g(100, "AcDbLayerTableRecord").g(2, "0")
+      .g(70, 0).g(62, 7).g(6, "CONTINUOUS");
+  f.g(0, "LAYER").g(5, "11").g(100, "AcDbSymbolTableRecord").g(100, "AcDbLayerTableRecord").g(2, "FROZEN")
+      .g(70, 1).g(62, 7).g(6, "CONTINUOUS");
+  f.g(0, "ENDTAB").EndSection().Section("ENTITIES");
+  for (size_t i = 0; i < photos.size(); ++i) {
+    f.g(0, "IMAGE").g(5, Hex(0x100 + int(i))).g(100, "AcDbEntity").g(8, i == 0 ? "0" : "FROZEN")
+        .g(100, "AcDbRasterImage").g(90, 0).Point(10, 2500.0 * double(i), 0).Point(11, 1, 0).Point(12, 0, 1)
+        .g(13, w).g(23, h).g(340, Hex(0x1000 + int(i))).g(70, 7).g(280, 0).g(281, 50).g(282, 50).g(283, 0);
+  }
+  f.EndSection().Section("OBJECTS");
+  for (size_t i = 0; i < photos.size(); ++i) {
+    f.g(0, "IMAGEDEF").g(5, Hex(0x1000 + int(i))).g(100, "AcDbRasterImageDef").g(90, 0).g(1, photos[i])
+        .g(10, w).g(20, h).g(11, 1.0).g(21, 1.0).g(280, 1).g(281, 0);
+  }
+  return Finish(f);
+}
+
 }  // namespace
 
 std::vector<SlowInput> SlowInputs() {
@@ -1201,6 +1273,9 @@ std::vector<SlowInput> SlowInputs() {
       {"minsert_700_floor_tiles.dxf", &WriteFloorTiles, 700, 0},
       {"text_blocks_50x4000.dxf", &WriteTextBlocks, 50, 4000},
       {"nest_22_levels_of_4.dxf", &WriteDeepNest, 22, 4},
+      // A sheet of photos, all frozen but one: in the time and memory of that one (a growth row).
+      {"photos_3_frozen_1_shown.dxf", &WritePhotoSheet, 3, 0},
+      {"photos_12_frozen_1_shown.dxf", &WritePhotoSheet, 12, 0},
       // Passes whose cost in time the work counted once misjudged: long lines charged as short
       // ones, cells all at one place, a nest whose copies no cull passes over, fills that cover
       // each other in turn (cells just over a pixel: minsert_1000_ellipse_cells.dxf zoomed in).
@@ -1248,6 +1323,13 @@ std::vector<SlowInput> SlowInputs() {
 std::string WriteSlowInput(const SlowInput& input, const std::string& folder) {
   const std::string path = folder + input.name;
   return input.write(path, input.count, input.variant) ? path : std::string();
+}
+
+void RemoveSlowInput(const SlowInput& input, const std::string& path) {
+  std::remove(path.c_str());
+  if (input.write != &WritePhotoSheet) return;
+  std::string folder;
+  for (const std::string& photo : PhotoNames(path, input.count, &folder)) std::remove((folder + photo).c_str());
 }
 
 }  // namespace vvtest

@@ -14,8 +14,8 @@
 // insertions of one hatched block), a sheet of TrueType texts, sixty self-crossing hatches, an
 // HP-GL plot of 150 random polygons, 60,000 concentric wedges in two pens or each off the
 // centre; MINSERTs of a million cells of a spline, an ellipse, a hatch or a circle with a
-// thickness, and of half a million floor tiles; fifty blocks of thousands of texts, and blocks
-// nested 22 deep. Then the growth rows: each count a file sets (classes, classes with entities
+// thickness, and of half a million floor tiles; fifty blocks of thousands of texts, blocks
+// nested 22 deep, and sheets of photos all frozen but one (their bitmaps written beside them). Then the growth rows: each count a file sets (classes, classes with entities
 // of a kind no class defines, object classes with an object of each in a DXF and in a DWG,
 // applications and layers that extended data names, a big font's
 // index entries, layers, linetypes, blocks, a polyline's vertices, an insertion's attributes,
@@ -43,5 +43,8 @@ std::vector<SlowInput> SlowInputs();
 // Writes one input into `folder` (which ends with a separator); its path, or "" when it could
 // not be written.
 std::string WriteSlowInput(const SlowInput& input, const std::string& folder);
+
+// Removes the input written at `path` and the files it wrote beside it (a sheet's photos).
+void RemoveSlowInput(const SlowInput& input, const std::string& path);
 
 }  // namespace vvtest

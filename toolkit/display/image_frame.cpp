@@ -132,6 +132,26 @@ void halve_bits_row(const uint8_t* a, const uint8_t* b, size_t whole_bytes, bool
   }
 }
 
+// The layout of the picture's half: a two-colour picture's keeps a bit a pixel, any other's
+// is of 24 bits.
+TkBmpInfo half_info(const Picture& from) {
+  TkBmpInfo info = from.info;
+  info.width = (from.info.width + 1) / 2;
+  info.height = (from.info.height + 1) / 2;
+  if (from.mono) {
+    info.bit_count = 1;
+  } else {
+    info.bit_count = 24;
+    info.palette_size = 0;
+  }
+  return info;
+}
+
+int64_t half_bytes(const Picture& from) {
+  const TkBmpInfo info = half_info(from);
+  return int64_t(image_row_bytes(info)) * info.height;
+}
+
 // The picture at half its width and height (odd sizes rounded up), each pixel standing for the
 // two by two under it, as the raster viewer reduces a picture: a two-colour picture's pixel is ink
 // (its darker colour) when any pixel under it is, and keeps a bit a pixel; any other picture's is
@@ -140,18 +160,10 @@ std::unique_ptr<Picture> halve(TkDrawing* drawing, const Picture& from) {
   std::unique_ptr<Picture> to(new (std::nothrow) Picture);
   if (!to) return nullptr;
   const int32_t w = from.info.width, h = from.info.height;
-  const int32_t hw = (w + 1) / 2, hh = (h + 1) / 2;
-  to->info = from.info;
-  to->info.width = hw;
-  to->info.height = hh;
+  to->info = half_info(from);
+  const int32_t hw = to->info.width, hh = to->info.height;
   to->mono = from.mono;
   to->bits = from.mono;
-  if (from.mono) {
-    to->info.bit_count = 1;
-  } else {
-    to->info.bit_count = 24;
-    to->info.palette_size = 0;
-  }
   to->stride = image_row_bytes(to->info);
   try {
     to->pixels.resize(to->stride * size_t(hh));  // zero from the allocator (TkPixels)
@@ -352,10 +364,11 @@ std::vector<double> clip_outline(const TkImageInfo& image) {
 struct TkPictureCache {
   struct Entry {
     TkHandle definition;
-    Picture* picture;  // owned; null when there is none to draw
+    Picture* picture;  // owned; null when there is none to draw, or when it was let go for room
     uint32_t pass;     // the last pass that needed it (tk_regen.passes)
-    int16_t why;       // a TkPictureLeftOut when there is no picture, else 0
-    int64_t bytes;     // of its pixels and halves; for one left out over the budget, those needed
+    int16_t why;       // a TkPictureLeftOut when there is no picture; 0 held, or let go for room
+    int64_t bytes;     // of its pixels and halves; for one left out over the budget or let go,
+                       // those its pixels need
   };
   std::vector<Entry> entries;
   // The application's own pictures (slot 19), by definition: its handles, never freed here.
@@ -382,32 +395,77 @@ TkPictureCache* picture_cache(TkDrawing* drawing) {
   return drawing->pictures;
 }
 
-// The bytes the pictures that no view of the pass under way needed hold: what a picture it needs
-// may take from them.
-int64_t bytes_unseen(const TkPictureCache& cache) {
+// What room for a picture may be taken from. A half only saves time, so it gives way to any
+// picture a view shows; and a picture held for the passes before this one may still be shown by
+// this pass further on, so a half takes no picture that this pass or the one before it needed:
+// otherwise a half made for a picture early in a pass pushes out one the same pass draws later,
+// which is then read again, or left out though the pictures shown fit the budget together.
+enum class Room {
+  kForHalf,     // free room, and the pictures neither this pass nor the one before it needed
+  kForPicture,  // those, the halves of every picture held, then what this pass has not needed
+                // yet (those needed longest ago first)
+};
+
+// A picture no pass needed since the one before this one.
+bool stale(const TkPictureCache::Entry& e) {
+  return e.pass != tk_regen.passes && e.pass + 1 != tk_regen.passes;
+}
+
+int64_t halves_bytes(const Picture& pic) {
   int64_t n = 0;
-  for (const TkPictureCache::Entry& e : cache.entries)
-    if (e.picture && e.pass != tk_regen.passes) n += e.bytes;
+  for (const std::unique_ptr<Picture>& h : pic.halves) n += int64_t(h->pixels.size());
   return n;
 }
 
-// Makes room for `needed` bytes within the drawing's budget by letting go the pictures the pass
-// under way has not needed, those needed longest ago first; a picture let go is read again at its
-// next need. False when they do not free enough (nothing is let go then).
-bool make_room(TkPictureCache* cache, int64_t needed) {
-  if (cache->bytes + needed <= TK_IMAGE_BUDGET) return true;
-  if (cache->bytes - bytes_unseen(*cache) + needed > TK_IMAGE_BUDGET) return false;
-  while (cache->bytes + needed > TK_IMAGE_BUDGET) {
-    auto oldest = cache->entries.end();
-    for (auto e = cache->entries.begin(); e != cache->entries.end(); ++e)
-      if (e->picture && e->pass != tk_regen.passes && (oldest == cache->entries.end() || e->pass < oldest->pass))
-        oldest = e;
-    if (oldest == cache->entries.end()) return false;
-    cache->bytes -= oldest->bytes;
-    delete oldest->picture;
-    cache->entries.erase(oldest);
+// The bytes that room of the kind may be made from.
+int64_t bytes_to_spare(const TkPictureCache& cache, Room room) {
+  int64_t n = 0;
+  for (const TkPictureCache::Entry& e : cache.entries) {
+    if (!e.picture) continue;
+    if (room == Room::kForHalf ? stale(e) : e.pass != tk_regen.passes)
+      n += e.bytes;
+    else if (room == Room::kForPicture)
+      n += halves_bytes(*e.picture);
   }
+  return n;
+}
+
+// Lets go the oldest held picture that `may_go` allows; false when there is none.
+template <typename MayGo>
+bool let_oldest_go(TkPictureCache* cache, MayGo may_go) {
+  auto oldest = cache->entries.end();
+  for (auto e = cache->entries.begin(); e != cache->entries.end(); ++e)
+    if (e->picture && may_go(*e) && (oldest == cache->entries.end() || e->pass < oldest->pass)) oldest = e;
+  if (oldest == cache->entries.end()) return false;
+  cache->bytes -= oldest->bytes;
+  oldest->bytes -= halves_bytes(*oldest->picture);
+  delete oldest->picture;
+  oldest->picture = nullptr;
   return true;
+}
+
+// Makes room for `needed` bytes within the drawing's budget from what the kind of room allows; a
+// picture let go is read again at its next need, a half made again. False when that does not
+// free enough (nothing is let go then). Room for a picture is made before the pass draws it, so
+// that no half let go is one the pass is drawing from.
+bool make_room(TkPictureCache* cache, int64_t needed, Room room) {
+  const auto fits = [&] { return cache->bytes + needed <= TK_IMAGE_BUDGET; };
+  if (fits()) return true;
+  if (cache->bytes - bytes_to_spare(*cache, room) + needed > TK_IMAGE_BUDGET) return false;
+  const auto unneeded = [](const TkPictureCache::Entry& e) { return stale(e); };
+  while (!fits() && let_oldest_go(cache, unneeded)) continue;
+  if (room == Room::kForHalf) return fits();
+  // The halves of the pictures held, before any picture held: the last picture read, first.
+  for (auto e = cache->entries.rbegin(); e != cache->entries.rend() && !fits(); ++e) {
+    if (!e->picture) continue;
+    const int64_t freed = halves_bytes(*e->picture);
+    e->picture->halves.clear();
+    e->bytes -= freed;
+    cache->bytes -= freed;
+  }
+  const auto not_yet_needed = [](const TkPictureCache::Entry& e) { return e.pass != tk_regen.passes; };
+  while (!fits() && let_oldest_go(cache, not_yet_needed)) continue;
+  return fits();
 }
 
 void note_left_out(TkPictureCache* cache, const TkHandle& definition, int16_t why) {
@@ -424,15 +482,22 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
   if (!cache) return nullptr;
   for (auto e = cache->entries.begin(); e != cache->entries.end(); ++e) {
     if (std::memcmp(&e->definition, &image.definition, sizeof e->definition) != 0) continue;
-    // One left out for the budget is read again once the pictures shown leave it room.
-    const bool retry = e->why == TK_PICTURE_OVER_BUDGET && e->pass != tk_regen.passes &&
-                       cache->bytes - bytes_unseen(*cache) + e->bytes <= TK_IMAGE_BUDGET;
-    if (!retry) {
-      e->pass = tk_regen.passes;
-      return e->picture;
+    // One let go for room, or left out for the budget by an earlier pass, is read again once
+    // the pictures shown leave it room. Else it is left out unread, its size known: a picture
+    // that cannot be held is not read only to be let go (nor lets go one this pass has drawn).
+    const bool let_go = !e->picture && e->why == 0;
+    if (let_go || (e->why == TK_PICTURE_OVER_BUDGET && e->pass != tk_regen.passes)) {
+      if (cache->bytes - bytes_to_spare(*cache, Room::kForPicture) + e->bytes <= TK_IMAGE_BUDGET) {
+        cache->entries.erase(e);
+        break;
+      }
+      if (let_go) {
+        e->why = TK_PICTURE_OVER_BUDGET;
+        note_left_out(cache, e->definition, e->why);
+      }
     }
-    cache->entries.erase(e);
-    break;
+    e->pass = tk_regen.passes;
+    return e->picture;
   }
   TkBlob* blob = nullptr;
   tk_display_callbacks->draw_image(&def, &blob, drawing->user_data);
@@ -470,7 +535,7 @@ Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIm
       size = int64_t(pic->pixels.size());
       // Past the drawing's budget, with the pictures this pass shows, a picture is not kept:
       // its frame shows where it stands.
-      if (ok && !make_room(cache, size)) why = TK_PICTURE_OVER_BUDGET;
+      if (ok && !make_room(cache, size, Room::kForPicture)) why = TK_PICTURE_OVER_BUDGET;
       if (!ok || why == TK_PICTURE_OVER_BUDGET) {
         delete pic;
         pic = nullptr;
@@ -496,9 +561,11 @@ const Picture* halved(TkDrawing* drawing, Picture* pic, int times, int* done) {
   *done = 0;
   for (int i = 0; i < times; ++i) {
     if (size_t(i) >= pic->halves.size()) {
-      std::unique_ptr<Picture> half = halve(drawing, *p);
+      // The room first: a half the budget cannot hold is not made (a scan's takes seconds).
       TkPictureCache* cache = drawing->pictures;
-      if (!half || !cache || !make_room(cache, int64_t(half->pixels.size()))) break;
+      if (!cache || !make_room(cache, half_bytes(*p), Room::kForHalf)) break;
+      std::unique_ptr<Picture> half = halve(drawing, *p);
+      if (!half) break;
       const int64_t size = int64_t(half->pixels.size());
       cache->bytes += size;
       for (TkPictureCache::Entry& e : cache->entries)

@@ -142,8 +142,9 @@ int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewM
 // The pictures a drawing's IMAGE entities show, each asked of the application and decoded when a
 // pass first draws it (an image on a frozen or off layer, outside every view, or a definition no
 // image uses is never read) and kept decoded with the drawing (TkDrawing::pictures) while the
-// drawing's budget holds it: a picture a pass needs that does not fit lets go of those the pass
-// has not needed, which are read again at their next need.
+// drawing's budget holds it: a picture a pass needs that does not fit lets go of the halves made
+// for quicker drawing and of the pictures the pass has not needed, which are read again at their
+// next need; a half takes room only from pictures the last two passes did not need.
 struct TkPictureCache;
 void image_free_pictures(TkPictureCache* cache);
 // Why a picture a pass needed is not drawn (its frame alone shows where it stands).

@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
       if (least < 0 || ms < least) least = ms;
     }
     if (least >= 0) done.push_back({&input, least});
-    DeleteFileA(path.c_str());
+    vvtest::RemoveSlowInput(input, path);
   }
   if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
   // Each input of four times the count of another of its kind, against that one.

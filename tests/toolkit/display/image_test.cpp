@@ -161,6 +161,20 @@ std::vector<uint32_t> grey_palette(int n) {
   return p;
 }
 
+// A picture `side` pixels square of a byte a pixel (the largest a picture may be at 16,384) in a
+// run-length file of a few kilobytes: the 50 rows at its foot (the first stored) run 50 pixels of
+// index 1, the rest is index 0 and never written, so that its pixels take memory only there.
+std::vector<uint8_t> corner_picture(int side, const std::vector<uint32_t>& palette) {
+  std::vector<uint8_t> runs;
+  for (int y = 0; y < 50; ++y) runs.insert(runs.end(), {50, 1, 0, 0});
+  runs.insert(runs.end(), {0, 1});
+  runs.resize(9000, 0);  // a run-length file holds at least a byte for 127 x 256 of its pixels
+  std::vector<uint8_t> file = bmp(4, 2, 8, palette, nullptr, 1, runs);
+  for (size_t at : {size_t(18), size_t(22)})
+    for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(side >> (8 * i));
+  return file;
+}
+
 class ImageTest : public DisplayTest {
  protected:
   void SetUp() override {
@@ -707,18 +721,8 @@ TEST_F(ImageTest, APictureAViewShowsDisplacesOneItDoesNotShow) {
   const int side = 16384;
   ASSERT_EQ(int64_t(side) * side, TK_IMAGE_MAX_BYTES);
   ASSERT_EQ(3 * TK_IMAGE_MAX_BYTES, TK_IMAGE_BUDGET);
-  // The 50 rows at the picture's foot (the first stored) run 50 pixels of index 1, its colour.
-  const auto corner = [](uint32_t colour) {
-    std::vector<uint8_t> runs;
-    for (int y = 0; y < 50; ++y) runs.insert(runs.end(), {50, 1, 0, 0});
-    runs.insert(runs.end(), {0, 1});
-    runs.resize(9000, 0);  // a run-length file holds at least a byte for 127 x 256 of its pixels
-    // Three colours: a picture of two is sent as bits, not colours.
-    std::vector<uint8_t> file = bmp(4, 2, 8, {0xFFFFFF, colour, 0}, nullptr, 1, runs);
-    for (size_t at : {size_t(18), size_t(22)})
-      for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(side >> (8 * i));
-    return file;
-  };
+  // Three colours: a picture of two is sent as bits, not colours.
+  const auto corner = [](uint32_t colour) { return corner_picture(side, {0xFFFFFF, colour, 0}); };
   // In drawing order.
   const struct {
     const char* name;
@@ -778,6 +782,65 @@ TEST_F(ImageTest, APictureAViewShowsDisplacesOneItDoesNotShow) {
   const std::vector<TkPictureNote> left_out = image_pictures_left_out(d);
   ASSERT_EQ(left_out.size(), 1u);
   EXPECT_EQ(std::memcmp(&left_out[0].definition, &definitions["e"], sizeof(TkHandle)), 0);
+  EXPECT_EQ(left_out[0].why, TK_PICTURE_OVER_BUDGET);
+}
+
+// Within one pass, a picture the pass draws later keeps its room: three of the largest pictures
+// fill the budget together, and a view that halves them draws all three, the one a view showed
+// before kept and not read again, pass after pass (the halves give way: a half taking the room
+// a picture needed pushed that picture out, to be read again and left out, though the pictures
+// fit). A fourth shown with them, drawn first, takes the room of one held from before, which is
+// left out unread, named in the note, and read again once a view leaves it room. The pictures
+// are of two colours, so that a half keeps a bit a pixel, and lie on one another, each on a
+// layer of its own, in drawing order d, a, b, c.
+TEST_F(ImageTest, APictureAPassDrawsLaterKeepsItsRoom) {
+  const int side = 16384;
+  ASSERT_EQ(3 * int64_t(side) * side, TK_IMAGE_BUDGET);
+  const char* const names[] = {"d", "a", "b", "c"};
+  std::map<std::string, TkHandle> layers, definitions;
+  for (const char* name : names) {
+    TkLayerRecord l;
+    tk_init_layer_record(d, &l);
+    std::snprintf(l.name, sizeof l.name, "L%s", name);
+    ASSERT_EQ(tk_next_handle(d, nullptr, 0, &l.handle), 1);
+    ASSERT_EQ(tk_layer_add(d, &l), 1);
+    layers[name] = l.handle;
+    const std::string file = std::string(name) + ".bmp";
+    g_files[file] = corner_picture(side, {0xFFFFFF, 0x0000FF});
+    image_layer = l.handle;
+    definitions[name] = add_definition(file, side, side);
+    add_image(definitions[name], side, side, 0, 0);
+  }
+  image_layer = TkHandle{};
+  // Pixels of 2 units at 0.3 device units: each picture drawn halved once where it can be.
+  set_view(33, 33, 67, 10);
+  const struct {
+    const char* shown;  // the layers thawed
+    int drawn;          // the pictures whose pixels go to the device
+    std::map<std::string, int> loads;  // the picture slot's calls so far
+  } steps[] = {
+      {"c", 1, {{"c.bmp", 1}}},
+      {"abc", 3, {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}}},
+      {"abc", 3, {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}}},
+      // d takes c's room (held longest); c is left out without a read.
+      {"dabc", 3, {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}, {"d.bmp", 1}}},
+      {"dabc", 3, {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}, {"d.bmp", 1}}},
+      // d hidden leaves c room.
+      {"abc", 3, {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 2}, {"d.bmp", 1}}},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    for (const char* name : names)
+      ASSERT_EQ(tk_layer_set_state(d, &layers[name], 1, std::strchr(steps[i].shown, name[0]) ? 0 : 1, 0, 0), 1);
+    g_begin_images = 0;
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(g_begin_images, steps[i].drawn);
+    EXPECT_EQ(g_loads, steps[i].loads);
+    EXPECT_LE(image_pictures_bytes(d), TK_IMAGE_BUDGET);
+  }
+  const std::vector<TkPictureNote> left_out = image_pictures_left_out(d);
+  ASSERT_EQ(left_out.size(), 1u);
+  EXPECT_EQ(std::memcmp(&left_out[0].definition, &definitions["c"], sizeof(TkHandle)), 0);
   EXPECT_EQ(left_out[0].why, TK_PICTURE_OVER_BUDGET);
 }
 

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     }
     if (least >= 0) done.push_back({&input, least});
     std::fflush(stdout);
-    std::remove(path.c_str());
+    vvtest::RemoveSlowInput(input, path);
   }
   // Each input of four times the count of another of its kind, against that one.
   for (const Done& large : done)
