@@ -1196,10 +1196,11 @@ bool WriteFinePattern(const std::string& path, int count, int variant) {
 }
 
 // A light polyline of `count` lines 1,000 long, back and forth across a square of 1,000, in a
-// linetype whose pieces are each larger than a pixel at the view, so that every one of its
-// million pieces and more is walked and drawn: dashes of 0.6 and gaps of 0.4 at a scale of 8
-// (variant 0, 1.6 million dashes over 13,000 lines), or a gas line of dashes and the text "GAS"
-// between them at a scale of 12 (1, 570,000 texts over 6,500 lines).
+// linetype every one of whose million pieces and more the view walks and draws: dashes of 0.6
+// and gaps of 0.4 at a scale of 8, each larger than a pixel (variant 0, 1.6 million dashes over
+// 13,000 lines), a gas line of dashes and the text "GAS" between them at a scale of 12 (1,
+// 570,000 texts over 6,500 lines), or dots a unit apart at a scale of 0.013, far closer than a
+// pixel, which are walked all the same (2, 10 million dots over 130 lines).
 bool WriteDashedZigzag(const std::string& path, int count, int variant) {
   DxfFile f(path);
   f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
@@ -1214,6 +1215,8 @@ bool WriteDashedZigzag(const std::string& path, int count, int variant) {
       .g(2, "FINE").g(70, 0).g(3, "").g(72, 65);
   if (variant == 0) {
     f.g(73, 2).g(40, 1.0).g(49, 0.6).g(74, 0).g(49, -0.4).g(74, 0);
+  } else if (variant == 2) {
+    f.g(73, 2).g(40, 1.0).g(49, 0.0).g(74, 0).g(49, -1.0).g(74, 0);
   } else {
     f.g(73, 3).g(40, 0.95).g(49, 0.5).g(74, 0).g(49, -0.2).g(74, 2).g(75, 0).g(340, "11")
         .g(46, 0.1).g(50, 0.0).g(44, -0.1).g(45, -0.05).g(9, "GAS").g(49, -0.25).g(74, 0);
@@ -1221,7 +1224,7 @@ bool WriteDashedZigzag(const std::string& path, int count, int variant) {
   f.g(0, "ENDTAB").EndSection();
   f.Section("BLOCKS").EndSection().Section("ENTITIES");
   f.g(0, "LWPOLYLINE").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(6, "FINE")
-      .g(48, variant == 0 ? 8.0 : 12.0).g(100, "AcDbPolyline").g(90, count + 1).g(70, 0);
+      .g(48, variant == 0 ? 8.0 : variant == 2 ? 0.013 : 12.0).g(100, "AcDbPolyline").g(90, count + 1).g(70, 0);
   for (int i = 0; i <= count; ++i) f.g(10, i % 2 ? 1000.0 : 0.0).g(20, 1000.0 * i / count);
   return Finish(f);
 }
@@ -1304,6 +1307,7 @@ std::vector<SlowInput> SlowInputs() {
       {"hatch_1000000_lines.dxf", &WriteFinePattern, 1000000, 2},
       {"lwpolyline_13000_lines_of_dashes.dxf", &WriteDashedZigzag, 13000, 0},
       {"lwpolyline_6500_lines_of_texts_between_dashes.dxf", &WriteDashedZigzag, 6500, 1},
+      {"lwpolyline_130_lines_of_10000000_dots.dxf", &WriteDashedZigzag, 130, 2},
       // Growth rows: each count a file sets at n and at 4n (the benchmark says how many times
       // the time grew with the count).
       {"classes_9000.dxf", &WriteClasses, 9000, 0},
