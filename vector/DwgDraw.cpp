@@ -764,8 +764,11 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
   // raster printer, a printer whose driver draws through the system) leaves out a cosmetic line's
   // last pixel, which is its first, as the screen's bitmap does: the dot goes there as the
   // screen's does, one pixel long. A metafile keeps it for whoever plays it, and the PostScript
-  // of our own draws it with round caps.
-  const bool dotsOnPaper = !c.dots_unseen && !c.metafile && !c.postscript && fresh;
+  // of our own draws it with round caps. Dots closer than a pixel there (a fine dotted linetype,
+  // a dense sand) come one after another on one pixel, the later ones going on from the pen with
+  // no move: they keep the stroke's dot waiting, as on the screen, rather than end it unpainted.
+  const bool dotsOnPaper =
+      !c.dots_unseen && !c.metafile && !c.postscript && (fresh || (c.dot_pending && same(a, c.dot)));
   if ((c.dots_unseen || dotsOnPaper) && same(a, b)) {
     if (fresh) {
       c.dot_pending = true;

@@ -1137,6 +1137,98 @@ bool WriteLongSpline(const std::string& path, int count, int) {
   return Finish(f);
 }
 
+// A square of 1,000 hatched with a fine pattern of about `count` dots or dashes in one hatch,
+// of which the view may leave none out: dots in rows at 0 degrees and in rows at 60 degrees,
+// each a triangular grid, the second's dots in the middle of the first's triangles (variant 0),
+// bricks (rows of continuous lines and joints as dashes in two families offset by half a brick,
+// 1), or lines at 45 degrees, `count` of them (2). Written at the scale that gives the count, as
+// a standard pattern of a large area at a small scale comes to.
+bool WriteFinePattern(const std::string& path, int count, int variant) {
+  struct PatternLine {
+    double angle, bx, by, ox, oy;
+    std::vector<double> dashes;
+  };
+  // At scale 1; offsets are along the line and across it, as the pattern files give them.
+  std::vector<PatternLine> lines;
+  if (variant == 0) {
+    lines = {{0, 0, 0, 0.5, 0.866025, {0.0, -1.0}}, {60, 0.5, 0.288675, 0.5, 0.866025, {0.0, -1.0}}};
+  } else if (variant == 1) {
+    lines = {{0, 0, 0, 0, 1, {}}, {90, 0, 0, 0, 4, {1, -1}}, {90, 2, 0, 0, 4, {-1, 1}}};
+  } else {
+    lines = {{45, 0, 0, 0, 1, {}}};
+  }
+  // The scale from the pieces a unit of area takes at scale 1 (dashes, or lines a unit across).
+  double dashed = 0, across = 0;
+  for (const PatternLine& l : lines) {
+    if (l.dashes.empty()) {
+      across += 1 / std::fabs(l.oy);
+      continue;
+    }
+    double period = 0, pieces = 0;
+    for (double d : l.dashes) {
+      period += std::fabs(d);
+      pieces += d >= 0 ? 1 : 0;
+    }
+    dashed += pieces / (period * std::fabs(l.oy));
+  }
+  const double side = 1000.0;
+  const double scale = dashed > 0 ? side * std::sqrt(dashed / count) : side * std::sqrt(2.0) * across / count;
+  DxfFile f(path);
+  Start(f, nullptr);
+  f.g(0, "HATCH").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbHatch").Point(10, 0, 0)
+      .Point(210, 0, 0, 1).g(2, "FINE").g(70, 0).g(71, 0).g(91, 1);
+  f.g(92, 2 | 1).g(72, 0).g(73, 1).g(93, 4);
+  f.g(10, 0.0).g(20, 0.0).g(10, side).g(20, 0.0).g(10, side).g(20, side).g(10, 0.0).g(20, side);
+  f.g(97, 0);
+  f.g(75, 0).g(76, 2).g(52, 0.0).g(41, scale).g(77, 0).g(78, int(lines.size()));
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  for (const PatternLine& l : lines) {
+    const double c = std::cos(l.angle * kDegree), s = std::sin(l.angle * kDegree);
+    f.g(53, l.angle).g(43, l.bx * scale).g(44, l.by * scale);
+    f.g(45, (l.ox * c - l.oy * s) * scale).g(46, (l.ox * s + l.oy * c) * scale).g(79, int(l.dashes.size()));
+    for (double d : l.dashes) f.g(49, d * scale);
+  }
+  f.g(98, 0);
+  f.g(0, "LWPOLYLINE").g(5, "101").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbPolyline").g(90, 4)
+      .g(70, 1).g(10, 0.0).g(20, 0.0).g(10, side).g(20, 0.0).g(10, side).g(20, side).g(10, 0.0)
+      .g(20, side);
+  return Finish(f);
+}
+
+// A light polyline of `count` lines 1,000 long, back and forth across a square of 1,000, in a
+// linetype every one of whose million pieces and more the view walks and draws: dashes of 0.6
+// and gaps of 0.4 at a scale of 8, each larger than a pixel (variant 0, 1.6 million dashes over
+// 13,000 lines), a gas line of dashes and the text "GAS" between them at a scale of 12 (1,
+// 570,000 texts over 6,500 lines), or dots a unit apart at a scale of 0.013, far closer than a
+// pixel, which are walked all the same (2, 10 million dots over 130 lines).
+bool WriteDashedZigzag(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
+  f.Section("TABLES");
+  f.g(0, "TABLE").g(2, "STYLE").g(5, "3").g(100, "AcDbSymbolTable").g(70, 1);
+  f.g(0, "STYLE").g(5, "11").g(100, "AcDbSymbolTableRecord").g(100, "AcDbTextStyleTableRecord")
+      .g(2, "STANDARD").g(70, 0).g(40, 0.0).g(41, 1.0).g(50, 0.0).g(71, 0).g(42, 2.5)
+      .g(3, "txt").g(4, "");
+  f.g(0, "ENDTAB");
+  f.g(0, "TABLE").g(2, "LTYPE").g(5, "5").g(100, "AcDbSymbolTable").g(70, 1);
+  f.g(0, "LTYPE").g(5, "14").g(100, "AcDbSymbolTableRecord").g(100, "AcDbLinetypeTableRecord")
+      .g(2, "FINE").g(70, 0).g(3, "").g(72, 65);
+  if (variant == 0) {
+    f.g(73, 2).g(40, 1.0).g(49, 0.6).g(74, 0).g(49, -0.4).g(74, 0);
+  } else if (variant == 2) {
+    f.g(73, 2).g(40, 1.0).g(49, 0.0).g(74, 0).g(49, -1.0).g(74, 0);
+  } else {
+    f.g(73, 3).g(40, 0.95).g(49, 0.5).g(74, 0).g(49, -0.2).g(74, 2).g(75, 0).g(340, "11")
+        .g(46, 0.1).g(50, 0.0).g(44, -0.1).g(45, -0.05).g(9, "GAS").g(49, -0.25).g(74, 0);
+  }
+  f.g(0, "ENDTAB").EndSection();
+  f.Section("BLOCKS").EndSection().Section("ENTITIES");
+  f.g(0, "LWPOLYLINE").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(6, "FINE")
+      .g(48, variant == 0 ? 8.0 : variant == 2 ? 0.013 : 12.0).g(100, "AcDbPolyline").g(90, count + 1).g(70, 0);
+  for (int i = 0; i <= count; ++i) f.g(10, i % 2 ? 1000.0 : 0.0).g(20, 1000.0 * i / count);
+  return Finish(f);
+}
+
 // A sheet of photos under a drawing: one shown and `count` on a frozen layer, each a picture
 // of its own of 2,400 x 1,600 pixels of 24 bits (11 MB) written beside the drawing as a bitmap
 // the drawing names without a folder: a frozen photo is never read, so that the sheet opens in
@@ -1283,6 +1375,14 @@ std::vector<SlowInput> SlowInputs() {
       {"minsert_nested_100_spacing_0.dxf", &WriteStackedMinserts, 100, 4},
       {"nest_22_levels_of_4_in_a_square.dxf", &WriteSquareNest, 22, 0},
       {"combs_1000_filled_in_turn.plt", &WriteCombs, 1000, 200},
+      // Single entities of a million pieces and more, every one of which the view shows: fine
+      // patterns over a large area and long lines in fine linetypes.
+      {"hatch_1000000_dots.dxf", &WriteFinePattern, 1000000, 0},
+      {"hatch_1000000_brick_joints.dxf", &WriteFinePattern, 1000000, 1},
+      {"hatch_1000000_lines.dxf", &WriteFinePattern, 1000000, 2},
+      {"lwpolyline_13000_lines_of_dashes.dxf", &WriteDashedZigzag, 13000, 0},
+      {"lwpolyline_6500_lines_of_texts_between_dashes.dxf", &WriteDashedZigzag, 6500, 1},
+      {"lwpolyline_130_lines_of_10000000_dots.dxf", &WriteDashedZigzag, 130, 2},
       // Growth rows: each count a file sets at n and at 4n (the benchmark says how many times
       // the time grew with the count).
       {"classes_9000.dxf", &WriteClasses, 9000, 0},

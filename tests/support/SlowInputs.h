@@ -15,7 +15,11 @@
 // HP-GL plot of 150 random polygons, 60,000 concentric wedges in two pens or each off the
 // centre; MINSERTs of a million cells of a spline, an ellipse, a hatch or a circle with a
 // thickness, and of half a million floor tiles; fifty blocks of thousands of texts, blocks
-// nested 22 deep, and sheets of photos all frozen but one (their bitmaps written beside them). Then the growth rows: each count a file sets (classes, classes with entities
+// nested 22 deep, and sheets of photos all frozen but one (their bitmaps written beside them);
+// single entities of a million pieces and more, each seen whole: a square hatched with fine
+// dots, brick joints or lines, and a light polyline of long lines in a dashed linetype, a fine
+// dotted one or one of texts between dashes. Then the growth rows: each count a file sets
+// (classes, classes with entities
 // of a kind no class defines, object classes with an object of each in a DXF and in a DWG,
 // applications and layers that extended data names, a big font's
 // index entries, layers, linetypes, blocks, a polyline's vertices, an insertion's attributes,

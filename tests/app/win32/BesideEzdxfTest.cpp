@@ -134,20 +134,24 @@ TEST_F(BesideEzdxf, DrawingsDrawAsEzdxfDrawsThem) {
 }
 
 // Two metric slabs hatched at scale 1 with the standard concrete and sand patterns (the sand all
-// dots), viewed and printed: every region of the slabs that ezdxf's add-on inks has ink in the
-// program's picture, and no region it leaves bare has any (counted by the helper on a grid over
-// the ink, the two renderers' lines and dots being of other widths). Before, the printed sand
-// slab was bare: its dots, lines of no length, left no pixel on a page drawn through the system.
+// dots), and squares hatched with sand and bricks whose tens of thousands of dots and dashes lie
+// far closer than a pixel, viewed and printed: every region that ezdxf's add-on inks has ink in
+// the program's picture, and no region it leaves bare has any (counted by the helper on a grid
+// over the ink, the two renderers' lines and dots being of other widths). Before, the printed
+// sand slab was bare: its dots, lines of no length, left no pixel on a page drawn through the
+// system.
 TEST_F(BesideEzdxf, DensePatternsInkWhereEzdxfInks) {
-  const std::string name = "hatched_slabs";
-  Draw(name);
-  SnapshotOptions options;
-  options.width = 800;
-  options.height = 600;
-  options.print = true;
-  SnapshotPicture printed;
-  ASSERT_EQ(TakeSnapshot((g_dir + "\\" + name + ".dxf").c_str(), options, &printed), kSnapshotDrawn) << printed.note;
-  ASSERT_TRUE(WriteSnapshotPng((g_dir + "\\" + name + ".print.png").c_str(), printed));
+  const char* const names[] = {"hatched_slabs", "fine_patterns"};
+  for (const char* name : names) {
+    Draw(name);
+    SnapshotOptions options;
+    options.width = 800;
+    options.height = 600;
+    options.print = true;
+    SnapshotPicture printed;
+    ASSERT_EQ(TakeSnapshot((g_dir + "\\" + name + ".dxf").c_str(), options, &printed), kSnapshotDrawn) << printed.note;
+    ASSERT_TRUE(WriteSnapshotPng((g_dir + "\\" + name + ".print.png").c_str(), printed));
+  }
   ASSERT_TRUE(RunHelper("cover", "covered"));
   std::ifstream in(g_dir + "\\covers.txt");
   std::map<std::string, int> cells;
@@ -155,12 +159,14 @@ TEST_F(BesideEzdxf, DensePatternsInkWhereEzdxfInks) {
     std::istringstream s(line);
     std::string drawing, kind;
     int n = -1;
-    if (s >> drawing >> kind >> n && drawing == name) cells[kind] = n;
+    if (s >> drawing >> kind >> n) cells[drawing + " " + kind] = n;
   }
-  for (const char* kind : {"ours", "print"}) {
-    ASSERT_TRUE(cells.count(kind)) << kind << ": not measured (pictures in " << g_unix << ")";
-    EXPECT_EQ(cells[kind], 0) << kind << ": regions inked in one picture only (" << g_unix << "/" << name << ")";
-  }
+  for (const char* name : names)
+    for (const char* kind : {"ours", "print"}) {
+      const std::string row = std::string(name) + " " + kind;
+      ASSERT_TRUE(cells.count(row)) << row << ": not measured (pictures in " << g_unix << ")";
+      EXPECT_EQ(cells[row], 0) << row << ": regions inked in one picture only (" << g_unix << "/" << name << ")";
+    }
 }
 
 // The arch of a flat ellipse over a rectangle (frame (-12, -8)-(12, 6)): the elliptic edge's

@@ -1007,7 +1007,9 @@ long InkInsideTheFrame(const SnapshotPicture& p) {
 // Dots are lines of no length: points, the dots of a dotted linetype and a pattern of dots (as
 // sand is hatched). A page whose lines the system turns into pixels (the preview's page, a
 // raster printer, this picture of a print) draws no line's last pixel, and left them all out:
-// the slab printed empty. Inside a frame of 100 x 60, each prints about the dots the view shows.
+// the slab printed empty. Dots closer than a pixel, one after another along a line, went to the
+// page each on the pixel of the one before without a move, and all but a few were lost with it.
+// Inside a frame of 100 x 60, each prints about the dots the view shows.
 TEST(SnapshotPrint, DotsPrintAsTheViewShowsThem) {
   struct Case {
     const char* name;
@@ -1015,7 +1017,7 @@ TEST(SnapshotPrint, DotsPrintAsTheViewShowsThem) {
   };
   const std::string frame = "0\nLWPOLYLINE\n8\n0\n100\nAcDbEntity\n100\nAcDbPolyline\n90\n4\n70\n1\n"
                             "10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n60\n10\n0\n20\n60\n";
-  std::string points, lines, sand;
+  std::string points, lines, fine_lines, sand;
   char b[256];
   for (int i = 0; i < 8; ++i)
     for (int j = 0; j < 4; ++j) {
@@ -1026,6 +1028,10 @@ TEST(SnapshotPrint, DotsPrintAsTheViewShowsThem) {
     std::snprintf(b, sizeof b, "0\nLINE\n8\n0\n6\nDOTS\n10\n10\n20\n%d\n30\n0\n11\n90\n21\n%d\n31\n0\n", 10 + 10 * j,
                   10 + 10 * j);
     lines += b;
+    // At a hundredth of the scale, fifty dots to a unit: many on each pixel, one after another.
+    std::snprintf(b, sizeof b, "0\nLINE\n8\n0\n6\nDOTS\n48\n0.01\n10\n10\n20\n%d\n30\n0\n11\n90\n21\n%d\n31\n0\n",
+                  10 + 10 * j, 10 + 10 * j);
+    fine_lines += b;
   }
   sand = "0\nHATCH\n8\n0\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n1\n2\nUSER\n70\n0\n71\n0\n91\n1\n"
          "92\n3\n72\n0\n73\n1\n93\n4\n10\n10\n20\n10\n10\n90\n20\n10\n10\n90\n20\n50\n10\n10\n20\n50\n97\n0\n"
@@ -1035,7 +1041,10 @@ TEST(SnapshotPrint, DotsPrintAsTheViewShowsThem) {
                            "0\nLTYPE\n2\nCONTINUOUS\n70\n0\n3\nSolid line\n72\n65\n73\n0\n40\n0\n"
                            "0\nLTYPE\n2\nDOTS\n70\n0\n3\n\n72\n65\n73\n2\n40\n2\n49\n0\n74\n0\n49\n-2\n74\n0\n"
                            "0\nENDTAB\n0\nENDSEC\n";
-  const Case cases[] = {{"points", "", points}, {"a dotted linetype", dots, lines}, {"a pattern of dots", "", sand}};
+  const Case cases[] = {{"points", "", points},
+                        {"a dotted linetype", dots, lines},
+                        {"a dotted linetype of dots closer than a pixel", dots, fine_lines},
+                        {"a pattern of dots", "", sand}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = vvtest::TempDir() + "vv_snapshot_dots.dxf";

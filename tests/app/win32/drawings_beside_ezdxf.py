@@ -241,6 +241,19 @@ def _hatched_slabs(path):
     doc.saveas(path)
 
 
+def _fine_patterns(path):
+    """Two squares of 1,000 side by side hatched with patterns of pieces far below a pixel at the
+    view, tens of thousands in each hatch: sand (AR-SAND, dots alone) at scale 0.2 (about 60,000
+    dots) and bricks (BRICK, rows and joints) at scale 0.45 (about 60,000 joints, 600 rows)."""
+    doc, msp = _new()
+    for pattern, scale, x0 in (("AR-SAND", 0.2, 0), ("BRICK", 0.45, 1200)):
+        corners = [(x0, 0), (x0 + 1000, 0), (x0 + 1000, 1000), (x0, 1000)]
+        hatch = msp.add_hatch(color=7)
+        hatch.set_pattern_fill(pattern, scale=scale)
+        hatch.paths.add_polyline_path(corners, is_closed=True)
+    doc.saveas(path)
+
+
 EMPTY_DIMENSIONS = ["empty_dimension_%s_%s" % (v, f) for v in ("R12", "R2000")
                     for f in ("empty", "points", "unnamed", "missing")]
 
@@ -257,6 +270,7 @@ DRAWINGS = [
     ("vertical_texts", _vertical_texts, False),
     ("relative_points", _relative_points, False),
     ("hatched_slabs", _hatched_slabs, True),
+    ("fine_patterns", _fine_patterns, True),
     ("dimension_without_graphics", _dimension_without_graphics, True),
 ] + [(n, (lambda v, f: lambda p: _empty_dimension(p, v, f))(*n.split("_")[2:]), False)
      for n in EMPTY_DIMENSIONS]
@@ -303,7 +317,7 @@ def measure_all(folder):
 # The drawings of dense patterns, whose pictures are held beside ezdxf's by where they have ink:
 # the two renderers draw lines and dots of other widths, so that only a region inked in one
 # picture and bare in the other tells a part left out.
-COVERED = ["hatched_slabs"]
+COVERED = ["hatched_slabs", "fine_patterns"]
 GRID = 24
 
 
