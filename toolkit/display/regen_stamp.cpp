@@ -872,6 +872,79 @@ bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, do
 
 namespace {
 
+// A placement's lines as send_line hands them over, those for the lists' recorder gathered into
+// batches of lines that each go on from the one before (see vec_record_lines): a line that begins
+// elsewhere hands the batch over before its move. Handed over whole before anything else goes
+// out (a colour, a fill: see other_op), and at the end.
+//
+// A line of no length that goes on from the placement's line of its look just before it, which
+// ends on it, is not handed over at all: at every view and on every device it is a line of no
+// length going on from the end of the line before, for which nothing is drawn (and which the
+// recorder hands no device that says so), wherever that line is cut; the line after it begins
+// where it would have. Of a symbol of a pixel or two nearly half the lines are such, in the
+// recorder's units as on the exact road; left out, the lists still serve every view the exact
+// road's serve, with the same pixels.
+class LineBatch {
+ public:
+  LineBatch(TkDisplayCallbacks* cb, TkUserData user) : cb_(cb), user_(user), on_(vec_records_lines(cb)) {}
+  // A line in the colour and lineweight `look`.
+  void line(double x0, double y0, double x1, double y1, const int16_t look[2]) {
+    if (!on_) {
+      send_line(cb_, user_, x0, y0, x1, y1);
+      return;
+    }
+    const bool after = after_line_;
+    after_line_ = false;
+    if (!(std::fabs(x0) <= kPieceLimit && std::fabs(y0) <= kPieceLimit && std::fabs(x1) <= kPieceLimit &&
+          std::fabs(y1) <= kPieceLimit))
+      return;
+    const int32_t sx = static_cast<int32_t>(x0), sy = static_cast<int32_t>(y0);
+    const int32_t ex = static_cast<int32_t>(x1), ey = static_cast<int32_t>(y1);
+    if (sx != cb_->pen_x || sy != cb_->pen_y) {
+      hand_over();
+      if (!on_) {
+        send_line(cb_, user_, x0, y0, x1, y1);
+        return;
+      }
+      cb_->moveto(sx, sy, user_);
+    } else if (after && sx == ex && sy == ey && look[0] == look_[0] && look[1] == look_[1]) {
+      after_line_ = true;
+      return;
+    }
+    cb_->pen_x = points_[2 * count_] = ex;
+    cb_->pen_y = points_[2 * count_ + 1] = ey;
+    after_line_ = true;
+    look_[0] = look[0];
+    look_[1] = look[1];
+    if (++count_ == kLines) hand_over();
+  }
+  // Before anything but a line goes out. After a fill the pen stands where the recorder puts it,
+  // not at the end of a line.
+  void other_op(bool fill) {
+    hand_over();
+    if (fill) after_line_ = false;
+  }
+  void hand_over() {
+    if (!count_) return;
+    vec_record_lines(points_, count_, user_);
+    count_ = 0;
+    // A recording given up on the way takes no more: what follows goes where the callbacks
+    // then send it.
+    on_ = vec_records_lines(cb_);
+  }
+
+ private:
+  static constexpr int32_t kLines = 64;
+  TkDisplayCallbacks* cb_;
+  TkUserData user_;
+  bool on_;
+  // The last op that went out was a line (handed over, or left out as above) of this look.
+  bool after_line_ = false;
+  int16_t look_[2] = {0, 0};
+  int32_t count_ = 0;
+  int32_t points_[2 * kLines];
+};
+
 }  // namespace
 
 namespace regen_stamp_play {
@@ -932,10 +1005,17 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
     return true;
   }
   const int32_t* pts = stamp.points.data();
+  // Lines for the lists' recorder go to it in batches, as the exact road's paths do: the same
+  // moves and lines, without a call and two divisions a line (and without those that draw nothing
+  // anywhere: see LineBatch).
+  LineBatch batch(cb, user);
   for (size_t k = 0; k < plays; ++k) {
     const size_t i = played ? played[k] : k;
     const RegenStampOp& op = stamp.ops[i];
     if (!op.live) continue;
+    const int16_t look[2] = {op.value, op.weight};
+    if (op.kind != kStampPiece && op.kind != kStampLine)
+      batch.other_op(op.kind == kStampPolygon || op.kind == kStampLoops);
     switch (op.kind) {
       case kStampColour:
         regen_set_color(drawing, op.value);
@@ -945,11 +1025,11 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
         break;
       case kStampPiece: {
         const double* e = &stamp.ends[op.at];
-        send_line(cb, user, e[0] + x, e[1] + y, e[2] + x, e[3] + y);
+        batch.line(e[0] + x, e[1] + y, e[2] + x, e[3] + y, look);
         break;
       }
       case kStampLine:
-        send_line(cb, user, pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy);
+        batch.line(pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy, look);
         break;
       case kStampPolygon: {
         move_points(stamp, op, size_t(op.count), x, y, dx, dy);
@@ -972,6 +1052,7 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
       }
     }
   }
+  batch.hand_over();
   return true;
 }
 
