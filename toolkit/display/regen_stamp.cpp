@@ -886,7 +886,8 @@ namespace {
 // road's serve, with the same pixels.
 class LineBatch {
  public:
-  LineBatch(TkDisplayCallbacks* cb, TkUserData user) : cb_(cb), user_(user), on_(vec_records_lines(cb)) {}
+  // For callbacks whose lines go to the recorder (see vec_records_lines).
+  LineBatch(TkDisplayCallbacks* cb, TkUserData user) : cb_(cb), user_(user) {}
   // A line in the colour and lineweight `look`.
   void line(double x0, double y0, double x1, double y1, const int16_t look[2]) {
     if (!on_) {
@@ -937,7 +938,7 @@ class LineBatch {
   static constexpr int32_t kLines = 64;
   TkDisplayCallbacks* cb_;
   TkUserData user_;
-  bool on_;
+  bool on_ = true;
   // The last op that went out was a line (handed over, or left out as above) of this look.
   bool after_line_ = false;
   int16_t look_[2] = {0, 0};
@@ -945,70 +946,23 @@ class LineBatch {
   int32_t points_[2 * kLines];
 };
 
-}  // namespace
+// A placement's lines handed over one by one (see send_line), as to a device.
+struct DirectLines {
+  TkDisplayCallbacks* cb;
+  TkUserData user;
+  void line(double x0, double y0, double x1, double y1, const int16_t*) { send_line(cb, user, x0, y0, x1, y1); }
+  void other_op(bool) {}
+  void hand_over() {}
+};
 
-namespace regen_stamp_play {
-
-bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v, RegenStampGather* gather) {
-  if (stamp.failed) return false;
-  const double mx = std::nearbyint(x - stamp.origin[0]), my = std::nearbyint(y - stamp.origin[1]);
-  if (!(std::fabs(mx) < kOpenRect && std::fabs(my) < kOpenRect)) return false;
-  const int32_t dx = int32_t(mx), dy = int32_t(my);
-  TkRegenContext& r = tk_regen;
-  if (stamp.box[0] > stamp.box[2]) {
-    // A cell that draws nothing.
-    return true;
-  }
-  const double* rc = r.state->viewports[v].rect;
-  const double rect[4] = {std::min(rc[0], rc[2]), std::min(rc[1], rc[3]), std::max(rc[0], rc[2]) - 1,
-                          std::max(rc[1], rc[3]) - 1};
-  const double box[4] = {double(stamp.box[0]) + dx, double(stamp.box[1]) + dy,
-                         double(stamp.box[2]) + dx, double(stamp.box[3]) + dy};
-  if (!(box[0] >= rect[0] && box[1] >= rect[1] && box[2] <= rect[2] && box[3] <= rect[3])) return false;
-  // A stamp of more lines than the few pixels it covers could tell apart (a circle or a spline
-  // of a pixel or two, blocks nested in blocks) makes the same line on the device many times over
-  // wherever it is placed: only the last of each goes out, as it covers every pixel the others
-  // do. (What the device is handed is then the same pixels, with fewer lines.) Not where the
-  // lines go to the lists' recorder: its units are finer than the device's pixels, and a line
-  // left out there changes how the device joins the lines about it where they meet on a pixel
-  // (one going straight on from the line before it is drawn otherwise than alone), which a choice
-  // in those units cannot see and a choice by this view's pixels would leave the lists unable to
-  // serve a closer view. The recorder is handed every line, as on the exact road.
+// The ops a placement at (x, y) plays (every op, or `plays` of them from `played`), its lines
+// through `batch` (DirectLines or LineBatch).
+template <typename Lines>
+[[gnu::always_inline]] inline void play_ops(TkDrawing* drawing, const RegenStamp& stamp, const uint32_t* played, size_t plays, double x, double y,
+              int32_t dx, int32_t dy, Lines& batch) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
-  const int64_t across[2] = {int64_t(stamp.box[2]) - stamp.box[0], int64_t(stamp.box[3]) - stamp.box[1]};
-  const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
-  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span &&
-                            !vec_records_lines(cb);
-  uint64_t work = stamp.live_ops;
-  // The ops a crowded placement plays, in order.
-  const uint32_t* played = nullptr;
-  size_t plays = stamp.ops.size();
-  if (crowded_here) {
-    // The lines that share the stamp's units at this phase, chosen once a phase.
-    choose_for_phase(stamp, x, y);
-    played = g_played.data();
-    plays = g_played.size();
-    // Telling the lines apart is work too, though less than drawing them.
-    work = g_played.size() + stamp.live_ops / 16;
-  }
-  regen_count_work(drawing, work);
-  if (!regen_continue) return true;
   TkUserData user = drawing->user_data;
-  const TkDisplayState* host = r.host;
-  if (host && !host->extents_drawn && cb->bounded && stamp.extents[0] <= stamp.extents[2] &&
-      !regen_stamp_extents_taken) {
-    regen_widen_extents(stamp.extents[0] + x, stamp.extents[1] + y);
-    regen_widen_extents(stamp.extents[2] + x, stamp.extents[3] + y);
-  }
-  if (gather) {
-    gather_ops(drawing, *gather, stamp, crowded_here, x, y, dx, dy);
-    return true;
-  }
   const int32_t* pts = stamp.points.data();
-  // Lines for the lists' recorder go to it in batches, as the exact road's paths do: the same
-  // moves and lines, without a call and two divisions a line (and without those that draw nothing
-  // anywhere: see LineBatch).
-  LineBatch batch(cb, user);
   for (size_t k = 0; k < plays; ++k) {
     const size_t i = played ? played[k] : k;
     const RegenStampOp& op = stamp.ops[i];
@@ -1053,6 +1007,78 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
     }
   }
   batch.hand_over();
+}
+
+}  // namespace
+
+namespace regen_stamp_play {
+
+bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v, RegenStampGather* gather) {
+  if (stamp.failed) return false;
+  const double mx = std::nearbyint(x - stamp.origin[0]), my = std::nearbyint(y - stamp.origin[1]);
+  if (!(std::fabs(mx) < kOpenRect && std::fabs(my) < kOpenRect)) return false;
+  const int32_t dx = int32_t(mx), dy = int32_t(my);
+  TkRegenContext& r = tk_regen;
+  if (stamp.box[0] > stamp.box[2]) {
+    // A cell that draws nothing.
+    return true;
+  }
+  const double* rc = r.state->viewports[v].rect;
+  const double rect[4] = {std::min(rc[0], rc[2]), std::min(rc[1], rc[3]), std::max(rc[0], rc[2]) - 1,
+                          std::max(rc[1], rc[3]) - 1};
+  const double box[4] = {double(stamp.box[0]) + dx, double(stamp.box[1]) + dy,
+                         double(stamp.box[2]) + dx, double(stamp.box[3]) + dy};
+  if (!(box[0] >= rect[0] && box[1] >= rect[1] && box[2] <= rect[2] && box[3] <= rect[3])) return false;
+  // A stamp of more lines than the few pixels it covers could tell apart (a circle or a spline
+  // of a pixel or two, blocks nested in blocks) makes the same line on the device many times over
+  // wherever it is placed: only the last of each goes out, as it covers every pixel the others
+  // do. (What the device is handed is then the same pixels, with fewer lines.) Not where the
+  // lines go to the lists' recorder: its units are finer than the device's pixels, and a line
+  // left out there changes how the device joins the lines about it where they meet on a pixel
+  // (one going straight on from the line before it is drawn otherwise than alone), which a choice
+  // in those units cannot see and a choice by this view's pixels would leave the lists unable to
+  // serve a closer view. The recorder is handed every line, as on the exact road, but those of no
+  // length that draw nothing at any view (see LineBatch).
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  const int64_t across[2] = {int64_t(stamp.box[2]) - stamp.box[0], int64_t(stamp.box[3]) - stamp.box[1]};
+  const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
+  const bool records = vec_records_lines(cb);
+  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span && !records;
+  uint64_t work = stamp.live_ops;
+  // The ops a crowded placement plays, in order.
+  const uint32_t* played = nullptr;
+  size_t plays = stamp.ops.size();
+  if (crowded_here) {
+    // The lines that share the stamp's units at this phase, chosen once a phase.
+    choose_for_phase(stamp, x, y);
+    played = g_played.data();
+    plays = g_played.size();
+    // Telling the lines apart is work too, though less than drawing them.
+    work = g_played.size() + stamp.live_ops / 16;
+  }
+  regen_count_work(drawing, work);
+  if (!regen_continue) return true;
+  TkUserData user = drawing->user_data;
+  const TkDisplayState* host = r.host;
+  if (host && !host->extents_drawn && cb->bounded && stamp.extents[0] <= stamp.extents[2] &&
+      !regen_stamp_extents_taken) {
+    regen_widen_extents(stamp.extents[0] + x, stamp.extents[1] + y);
+    regen_widen_extents(stamp.extents[2] + x, stamp.extents[3] + y);
+  }
+  if (gather) {
+    gather_ops(drawing, *gather, stamp, crowded_here, x, y, dx, dy);
+    return true;
+  }
+  // Lines for the lists' recorder go to it in batches, as the exact road's paths do: the same
+  // moves and lines, without a call and two divisions a line (and without those that draw nothing
+  // anywhere: see LineBatch).
+  if (records) {
+    LineBatch batch(cb, user);
+    play_ops(drawing, stamp, played, plays, x, y, dx, dy, batch);
+  } else {
+    DirectLines direct{cb, user};
+    play_ops(drawing, stamp, played, plays, x, y, dx, dy, direct);
+  }
   return true;
 }
 
