@@ -946,6 +946,32 @@ class LineBatch {
   int32_t points_[2 * kLines];
 };
 
+// Whether a stamp's lines go to the recorder in batches: where most of them go on from the line
+// before (a circle, a spline), not where each stroke begins elsewhere (a batch of one line costs
+// more to hand over than the line alone).
+[[gnu::noinline]] bool batches_pay(const RegenStamp& stamp) {
+  if (stamp.batches_pay < 0) {
+    size_t lines = 0, going_on = 0;
+    const RegenStampOp* before = nullptr;
+    for (const RegenStampOp& op : stamp.ops) {
+      if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
+      ++lines;
+      if (before && before->kind == op.kind) {
+        if (op.kind == kStampPiece) {
+          const double *a = &stamp.ends[before->at], *b = &stamp.ends[op.at];
+          going_on += a[2] == b[0] && a[3] == b[1];
+        } else {
+          const int32_t *a = &stamp.points[before->at], *b = &stamp.points[op.at];
+          going_on += a[2] == b[0] && a[3] == b[1];
+        }
+      }
+      before = &op;
+    }
+    stamp.batches_pay = 2 * going_on >= lines ? 1 : 0;
+  }
+  return stamp.batches_pay != 0;
+}
+
 // A placement's lines handed over one by one (see send_line), as to a device.
 struct DirectLines {
   TkDisplayCallbacks* cb;
@@ -1042,7 +1068,7 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   TkDisplayCallbacks* cb = tk_display_callbacks;
   const int64_t across[2] = {int64_t(stamp.box[2]) - stamp.box[0], int64_t(stamp.box[3]) - stamp.box[1]};
   const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
-  const bool records = vec_records_lines(cb);
+  const bool records = !gather && vec_records_lines(cb);
   const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span && !records;
   uint64_t work = stamp.live_ops;
   // The ops a crowded placement plays, in order.
@@ -1072,12 +1098,12 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   // Lines for the lists' recorder go to it in batches, as the exact road's paths do: the same
   // moves and lines, without a call and two divisions a line (and without those that draw nothing
   // anywhere: see LineBatch).
-  if (records) {
-    LineBatch batch(cb, user);
-    play_ops(drawing, stamp, played, plays, x, y, dx, dy, batch);
-  } else {
+  if (!records || !batches_pay(stamp)) {
     DirectLines direct{cb, user};
     play_ops(drawing, stamp, played, plays, x, y, dx, dy, direct);
+  } else {
+    LineBatch batch(cb, user);
+    play_ops(drawing, stamp, played, plays, x, y, dx, dy, batch);
   }
   return true;
 }
