@@ -738,6 +738,7 @@ void regen_stamp_begin(RegenStamp* stamp, int v) {
   TkRegenContext& r = tk_regen;
   // (Inside a stamp being taken, as that one's lines go.)
   stamp->lists = regen_stamp_capture ? regen_stamp_capture->lists : vec_records_lines(cb);
+  stamp->batches_pay = -1;
   stamp->saved = new RegenStamp::Saved{regen_device_slots(), {}, r.host, regen_stamp_capture, v, nullptr};
   std::memcpy(stamp->saved->rect, r.state->viewports[v].rect, sizeof stamp->saved->rect);
   stamp->box[0] = stamp->box[1] = INT32_MAX;
@@ -875,32 +876,23 @@ namespace {
 // A placement's lines as send_line hands them over, those for the lists' recorder gathered into
 // batches of lines that each go on from the one before (see vec_record_lines): a line that begins
 // elsewhere hands the batch over before its move. Handed over whole before anything else goes
-// out (a colour, a fill: see other_op), and at the end.
-//
-// A line of no length that goes on from the placement's line of its look just before it, which
-// ends on it, is not handed over at all: at every view and on every device it is a line of no
-// length going on from the end of the line before, for which nothing is drawn (and which the
-// recorder hands no device that says so), wherever that line is cut; the line after it begins
-// where it would have. Of a symbol of a pixel or two nearly half the lines are such, in the
-// recorder's units as on the exact road; left out, the lists still serve every view the exact
-// road's serve, with the same pixels.
+// out (a colour, a fill: see other_op), and at the end. Every line goes to the recorder, those of
+// no length too: one that goes on from a line that began a stroke as a dot takes the dot off a
+// printer's page, as on the exact road.
 class LineBatch {
  public:
   // For callbacks whose lines go to the recorder (see vec_records_lines).
-  LineBatch(TkDisplayCallbacks* cb, TkUserData user) : cb_(cb), user_(user) {}
-  // A line in the colour and lineweight `look`.
-  void line(double x0, double y0, double x1, double y1, const int16_t look[2]) {
+  // within: every line of the placement lies inside what the device's numbers hold.
+  LineBatch(TkDisplayCallbacks* cb, TkUserData user, bool within) : cb_(cb), user_(user), within_(within) {}
+  void line(double x0, double y0, double x1, double y1) {
     if (!on_) {
       send_line(cb_, user_, x0, y0, x1, y1);
       return;
     }
-    const bool after = after_line_;
-    after_line_ = false;
-    if (!(std::fabs(x0) <= kPieceLimit && std::fabs(y0) <= kPieceLimit && std::fabs(x1) <= kPieceLimit &&
-          std::fabs(y1) <= kPieceLimit))
+    if (!within_ && !(std::fabs(x0) <= kPieceLimit && std::fabs(y0) <= kPieceLimit &&
+                      std::fabs(x1) <= kPieceLimit && std::fabs(y1) <= kPieceLimit))
       return;
     const int32_t sx = static_cast<int32_t>(x0), sy = static_cast<int32_t>(y0);
-    const int32_t ex = static_cast<int32_t>(x1), ey = static_cast<int32_t>(y1);
     if (sx != cb_->pen_x || sy != cb_->pen_y) {
       hand_over();
       if (!on_) {
@@ -908,23 +900,14 @@ class LineBatch {
         return;
       }
       cb_->moveto(sx, sy, user_);
-    } else if (after && sx == ex && sy == ey && look[0] == look_[0] && look[1] == look_[1]) {
-      after_line_ = true;
-      return;
     }
+    const int32_t ex = static_cast<int32_t>(x1), ey = static_cast<int32_t>(y1);
     cb_->pen_x = points_[2 * count_] = ex;
     cb_->pen_y = points_[2 * count_ + 1] = ey;
-    after_line_ = true;
-    look_[0] = look[0];
-    look_[1] = look[1];
     if (++count_ == kLines) hand_over();
   }
-  // Before anything but a line goes out. After a fill the pen stands where the recorder puts it,
-  // not at the end of a line.
-  void other_op(bool fill) {
-    hand_over();
-    if (fill) after_line_ = false;
-  }
+  // Before anything but a line goes out.
+  void other_op() { hand_over(); }
   void hand_over() {
     if (!count_) return;
     vec_record_lines(points_, count_, user_);
@@ -938,10 +921,8 @@ class LineBatch {
   static constexpr int32_t kLines = 64;
   TkDisplayCallbacks* cb_;
   TkUserData user_;
+  bool within_;
   bool on_ = true;
-  // The last op that went out was a line (handed over, or left out as above) of this look.
-  bool after_line_ = false;
-  int16_t look_[2] = {0, 0};
   int32_t count_ = 0;
   int32_t points_[2 * kLines];
 };
@@ -968,6 +949,10 @@ class LineBatch {
       before = &op;
     }
     stamp.batches_pay = 2 * going_on >= lines ? 1 : 0;
+    double reach = 0;
+    for (double v : stamp.ends) reach = std::max(reach, std::fabs(v));
+    for (int32_t v : stamp.points) reach = std::max(reach, std::fabs(double(v)));
+    stamp.reach = reach;
   }
   return stamp.batches_pay != 0;
 }
@@ -976,8 +961,8 @@ class LineBatch {
 struct DirectLines {
   TkDisplayCallbacks* cb;
   TkUserData user;
-  void line(double x0, double y0, double x1, double y1, const int16_t*) { send_line(cb, user, x0, y0, x1, y1); }
-  void other_op(bool) {}
+  void line(double x0, double y0, double x1, double y1) { send_line(cb, user, x0, y0, x1, y1); }
+  void other_op() {}
   void hand_over() {}
 };
 
@@ -993,9 +978,7 @@ template <typename Lines>
     const size_t i = played ? played[k] : k;
     const RegenStampOp& op = stamp.ops[i];
     if (!op.live) continue;
-    const int16_t look[2] = {op.value, op.weight};
-    if (op.kind != kStampPiece && op.kind != kStampLine)
-      batch.other_op(op.kind == kStampPolygon || op.kind == kStampLoops);
+    if (op.kind != kStampPiece && op.kind != kStampLine) batch.other_op();
     switch (op.kind) {
       case kStampColour:
         regen_set_color(drawing, op.value);
@@ -1005,11 +988,11 @@ template <typename Lines>
         break;
       case kStampPiece: {
         const double* e = &stamp.ends[op.at];
-        batch.line(e[0] + x, e[1] + y, e[2] + x, e[3] + y, look);
+        batch.line(e[0] + x, e[1] + y, e[2] + x, e[3] + y);
         break;
       }
       case kStampLine:
-        batch.line(pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy, look);
+        batch.line(pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy);
         break;
       case kStampPolygon: {
         move_points(stamp, op, size_t(op.count), x, y, dx, dy);
@@ -1063,8 +1046,7 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   // left out there changes how the device joins the lines about it where they meet on a pixel
   // (one going straight on from the line before it is drawn otherwise than alone), which a choice
   // in those units cannot see and a choice by this view's pixels would leave the lists unable to
-  // serve a closer view. The recorder is handed every line, as on the exact road, but those of no
-  // length that draw nothing at any view (see LineBatch).
+  // serve a closer view. The recorder is handed every line, as on the exact road.
   TkDisplayCallbacks* cb = tk_display_callbacks;
   const int64_t across[2] = {int64_t(stamp.box[2]) - stamp.box[0], int64_t(stamp.box[3]) - stamp.box[1]};
   const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
@@ -1096,13 +1078,17 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
     return true;
   }
   // Lines for the lists' recorder go to it in batches, as the exact road's paths do: the same
-  // moves and lines, without a call and two divisions a line (and without those that draw nothing
-  // anywhere: see LineBatch).
+  // moves and lines, without a call and two divisions a line.
   if (!records || !batches_pay(stamp)) {
     DirectLines direct{cb, user};
     play_ops(drawing, stamp, played, plays, x, y, dx, dy, direct);
   } else {
-    LineBatch batch(cb, user);
+    // Each coordinate of a line is one of the stamp's moved by one of the moves: half the
+    // device's limit leaves room for any rounding of the sum (a move that is no number fails).
+    const double room = 0.5 * kPieceLimit - stamp.reach;
+    const bool within = std::fabs(x) < room && std::fabs(y) < room && std::fabs(double(dx)) < room &&
+                        std::fabs(double(dy)) < room;
+    LineBatch batch(cb, user, within);
     play_ops(drawing, stamp, played, plays, x, y, dx, dy, batch);
   }
   return true;
