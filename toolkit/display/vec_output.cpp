@@ -286,7 +286,7 @@ void put_fill_bracket(TkVecNode& n) {
 // A record of at most 8 bytes. Records are a few bytes each and there are millions of them: when
 // the chunk has room, all 8 bytes of rec are stored in one fixed-size copy (past `used` they are
 // overwritten by the next record and never read), instead of a library call per record.
-void put_record(TkVecNode& n, const uint8_t (&rec)[8], uint32_t len) {
+[[gnu::always_inline]] inline void put_record(TkVecNode& n, const uint8_t (&rec)[8], uint32_t len) {
   TkVecChunk* c = n.last;
   if (c && kChunkBytes - c->used >= sizeof rec) {
     std::memcpy(c->bytes + c->used, rec, sizeof rec);
@@ -334,6 +334,15 @@ inline void put_attributes(TkVecOutput* o, TkVecNode& n) {
   // Most segments come in the colour and lineweight of the one before: a test where the segment
   // is written, no call.
   if (n.last_colour != o->colour || n.last_lineweight != o->lineweight) put_changed_attributes(o, n);
+}
+
+// put_point's record `rec` of `len` bytes where it does not go whole into a chunk already begun:
+// kept out of the loops that write records.
+[[gnu::noinline]] void put_point_anew(TkVecNode& n, uint64_t rec, uint32_t len, int16_t x, int16_t y) {
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(rec >> (8 * i));
+  note_point(n, begin_record(n), x, y);
+  put_record(n, bytes, len);
 }
 
 // A move (op 1) or line (op 2) to (x, y) relative to the node's last point. The record is put
@@ -392,13 +401,14 @@ inline void put_attributes(TkVecOutput* o, TkVecNode& n) {
     c->used += len;
     n.size += len;
   } else {
-    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(rec >> (8 * i));
-    note_point(n, begin_record(n), x, y);
-    put_record(n, bytes, len);
+    put_point_anew(n, rec, len, x, y);
   }
   n.last_x = x;
   n.last_y = y;
 }
+
+// A batch's move, once a batch at most: kept out of the loops that write its lines.
+[[gnu::noinline]] void put_move(TkVecNode& n, int16_t x, int16_t y) { put_point(n, TK_VEC_MOVE, x, y); }
 
 // --- the order of the runs
 // ---------------------------------------------------------------------------
@@ -761,7 +771,7 @@ int32_t record_lines_in_cell(TkVecOutput* o, const uint8_t* table, const int32_t
   for (int32_t i = 0; i < count; ++i) {
     if (cb->lineto != &rec_line_to) return i;
     const int16_t ex = int16_t(points[2 * i]), ey = int16_t(points[2 * i + 1]);
-    if (n.last_x != o->pen[0] || n.last_y != o->pen[1]) put_point(n, TK_VEC_MOVE, o->pen[0], o->pen[1]);
+    if (n.last_x != o->pen[0] || n.last_y != o->pen[1]) put_move(n, o->pen[0], o->pen[1]);
     put_point(n, TK_VEC_LINE, ex, ey);
     ++o->segments;
     o->pen[0] = ex;
