@@ -738,6 +738,7 @@ void regen_stamp_begin(RegenStamp* stamp, int v) {
   TkRegenContext& r = tk_regen;
   // (Inside a stamp being taken, as that one's lines go.)
   stamp->lists = regen_stamp_capture ? regen_stamp_capture->lists : vec_records_lines(cb);
+  stamp->batches_pay = -1;
   stamp->saved = new RegenStamp::Saved{regen_device_slots(), {}, r.host, regen_stamp_capture, v, nullptr};
   std::memcpy(stamp->saved->rect, r.state->viewports[v].rect, sizeof stamp->saved->rect);
   stamp->box[0] = stamp->box[1] = INT32_MAX;
@@ -872,6 +873,151 @@ bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, do
 
 namespace {
 
+// A placement's lines as send_line hands them over, those for the lists' recorder gathered into
+// batches of lines that each go on from the one before (see vec_record_lines): a line that begins
+// elsewhere hands the batch over before its move. Handed over whole before anything else goes
+// out (a colour, a fill: see other_op), and at the end. Every line goes to the recorder, those of
+// no length too: one that goes on from a line that began a stroke as a dot takes the dot off a
+// printer's page, as on the exact road.
+class LineBatch {
+ public:
+  // For callbacks whose lines go to the recorder (see vec_records_lines).
+  // within: every line of the placement lies inside what the device's numbers hold.
+  LineBatch(TkDisplayCallbacks* cb, TkUserData user, bool within) : cb_(cb), user_(user), within_(within) {}
+  void line(double x0, double y0, double x1, double y1) {
+    if (!on_) {
+      send_line(cb_, user_, x0, y0, x1, y1);
+      return;
+    }
+    if (!within_ && !(std::fabs(x0) <= kPieceLimit && std::fabs(y0) <= kPieceLimit &&
+                      std::fabs(x1) <= kPieceLimit && std::fabs(y1) <= kPieceLimit))
+      return;
+    const int32_t sx = static_cast<int32_t>(x0), sy = static_cast<int32_t>(y0);
+    if (sx != cb_->pen_x || sy != cb_->pen_y) {
+      hand_over();
+      if (!on_) {
+        send_line(cb_, user_, x0, y0, x1, y1);
+        return;
+      }
+      cb_->moveto(sx, sy, user_);
+    }
+    const int32_t ex = static_cast<int32_t>(x1), ey = static_cast<int32_t>(y1);
+    cb_->pen_x = points_[2 * count_] = ex;
+    cb_->pen_y = points_[2 * count_ + 1] = ey;
+    if (++count_ == kLines) hand_over();
+  }
+  // Before anything but a line goes out.
+  void other_op() { hand_over(); }
+  void hand_over() {
+    if (!count_) return;
+    vec_record_lines(points_, count_, user_);
+    count_ = 0;
+    // A recording given up on the way takes no more: what follows goes where the callbacks
+    // then send it.
+    on_ = vec_records_lines(cb_);
+  }
+
+ private:
+  static constexpr int32_t kLines = 64;
+  TkDisplayCallbacks* cb_;
+  TkUserData user_;
+  bool within_;
+  bool on_ = true;
+  int32_t count_ = 0;
+  int32_t points_[2 * kLines];
+};
+
+// Whether a stamp's lines go to the recorder in batches: where most of them go on from the line
+// before (a circle, a spline), not where each stroke begins elsewhere (a batch of one line costs
+// more to hand over than the line alone).
+[[gnu::noinline]] bool batches_pay(const RegenStamp& stamp) {
+  if (stamp.batches_pay < 0) {
+    size_t lines = 0, going_on = 0;
+    const RegenStampOp* before = nullptr;
+    for (const RegenStampOp& op : stamp.ops) {
+      if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
+      ++lines;
+      if (before && before->kind == op.kind) {
+        if (op.kind == kStampPiece) {
+          const double *a = &stamp.ends[before->at], *b = &stamp.ends[op.at];
+          going_on += a[2] == b[0] && a[3] == b[1];
+        } else {
+          const int32_t *a = &stamp.points[before->at], *b = &stamp.points[op.at];
+          going_on += a[2] == b[0] && a[3] == b[1];
+        }
+      }
+      before = &op;
+    }
+    stamp.batches_pay = 2 * going_on >= lines ? 1 : 0;
+    double reach = 0;
+    for (double v : stamp.ends) reach = std::max(reach, std::fabs(v));
+    for (int32_t v : stamp.points) reach = std::max(reach, std::fabs(double(v)));
+    stamp.reach = reach;
+  }
+  return stamp.batches_pay != 0;
+}
+
+// A placement's lines handed over one by one (see send_line), as to a device.
+struct DirectLines {
+  TkDisplayCallbacks* cb;
+  TkUserData user;
+  void line(double x0, double y0, double x1, double y1) { send_line(cb, user, x0, y0, x1, y1); }
+  void other_op() {}
+  void hand_over() {}
+};
+
+// The ops a placement at (x, y) plays (every op, or `plays` of them from `played`), its lines
+// through `batch` (DirectLines or LineBatch).
+template <typename Lines>
+[[gnu::always_inline]] inline void play_ops(TkDrawing* drawing, const RegenStamp& stamp, const uint32_t* played, size_t plays, double x, double y,
+              int32_t dx, int32_t dy, Lines& batch) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  TkUserData user = drawing->user_data;
+  const int32_t* pts = stamp.points.data();
+  for (size_t k = 0; k < plays; ++k) {
+    const size_t i = played ? played[k] : k;
+    const RegenStampOp& op = stamp.ops[i];
+    if (!op.live) continue;
+    if (op.kind != kStampPiece && op.kind != kStampLine) batch.other_op();
+    switch (op.kind) {
+      case kStampColour:
+        regen_set_color(drawing, op.value);
+        break;
+      case kStampLineweight:
+        regen_set_lineweight(drawing, op.value);
+        break;
+      case kStampPiece: {
+        const double* e = &stamp.ends[op.at];
+        batch.line(e[0] + x, e[1] + y, e[2] + x, e[3] + y);
+        break;
+      }
+      case kStampLine:
+        batch.line(pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy);
+        break;
+      case kStampPolygon: {
+        move_points(stamp, op, size_t(op.count), x, y, dx, dy);
+        // Into a stamp being taken it goes as it is: made whole elsewhere it may have an area.
+        if (regen_stamp_capture) offer_points(stamp, op, size_t(op.count), x, y);
+        else if (no_area(op.count)) break;
+        const int16_t range[2] = {0, int16_t(op.count - 1)};
+        if (cb->fill_polygon) cb->fill_polygon(range, g_moved.data(), user);
+        break;
+      }
+      case kStampLoops: {
+        const int32_t* counts = stamp.counts.data() + op.counts_at;
+        const size_t total = points_of(counts, op.count);
+        move_points(stamp, op, total, x, y, dx, dy);
+        if (regen_stamp_capture) offer_points(stamp, op, total, x, y);
+        if (cb->fill_loops) cb->fill_loops(g_moved.data(), counts, op.count, user);
+        // As after any set of loops: the next line moves to its start.
+        cb->pen_x = cb->pen_y = kPenNowhere;
+        break;
+      }
+    }
+  }
+  batch.hand_over();
+}
+
 }  // namespace
 
 namespace regen_stamp_play {
@@ -904,8 +1050,8 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   TkDisplayCallbacks* cb = tk_display_callbacks;
   const int64_t across[2] = {int64_t(stamp.box[2]) - stamp.box[0], int64_t(stamp.box[3]) - stamp.box[1]};
   const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
-  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span &&
-                            !vec_records_lines(cb);
+  const bool records = !gather && vec_records_lines(cb);
+  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span && !records;
   uint64_t work = stamp.live_ops;
   // The ops a crowded placement plays, in order.
   const uint32_t* played = nullptr;
@@ -931,46 +1077,19 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
     gather_ops(drawing, *gather, stamp, crowded_here, x, y, dx, dy);
     return true;
   }
-  const int32_t* pts = stamp.points.data();
-  for (size_t k = 0; k < plays; ++k) {
-    const size_t i = played ? played[k] : k;
-    const RegenStampOp& op = stamp.ops[i];
-    if (!op.live) continue;
-    switch (op.kind) {
-      case kStampColour:
-        regen_set_color(drawing, op.value);
-        break;
-      case kStampLineweight:
-        regen_set_lineweight(drawing, op.value);
-        break;
-      case kStampPiece: {
-        const double* e = &stamp.ends[op.at];
-        send_line(cb, user, e[0] + x, e[1] + y, e[2] + x, e[3] + y);
-        break;
-      }
-      case kStampLine:
-        send_line(cb, user, pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy);
-        break;
-      case kStampPolygon: {
-        move_points(stamp, op, size_t(op.count), x, y, dx, dy);
-        // Into a stamp being taken it goes as it is: made whole elsewhere it may have an area.
-        if (regen_stamp_capture) offer_points(stamp, op, size_t(op.count), x, y);
-        else if (no_area(op.count)) break;
-        const int16_t range[2] = {0, int16_t(op.count - 1)};
-        if (cb->fill_polygon) cb->fill_polygon(range, g_moved.data(), user);
-        break;
-      }
-      case kStampLoops: {
-        const int32_t* counts = stamp.counts.data() + op.counts_at;
-        const size_t total = points_of(counts, op.count);
-        move_points(stamp, op, total, x, y, dx, dy);
-        if (regen_stamp_capture) offer_points(stamp, op, total, x, y);
-        if (cb->fill_loops) cb->fill_loops(g_moved.data(), counts, op.count, user);
-        // As after any set of loops: the next line moves to its start.
-        cb->pen_x = cb->pen_y = kPenNowhere;
-        break;
-      }
-    }
+  // Lines for the lists' recorder go to it in batches, as the exact road's paths do: the same
+  // moves and lines, without a call and two divisions a line.
+  if (!records || !batches_pay(stamp)) {
+    DirectLines direct{cb, user};
+    play_ops(drawing, stamp, played, plays, x, y, dx, dy, direct);
+  } else {
+    // Each coordinate of a line is one of the stamp's moved by one of the moves: half the
+    // device's limit leaves room for any rounding of the sum (a move that is no number fails).
+    const double room = 0.5 * kPieceLimit - stamp.reach;
+    const bool within = std::fabs(x) < room && std::fabs(y) < room && std::fabs(double(dx)) < room &&
+                        std::fabs(double(dy)) < room;
+    LineBatch batch(cb, user, within);
+    play_ops(drawing, stamp, played, plays, x, y, dx, dy, batch);
   }
   return true;
 }

@@ -117,6 +117,11 @@ struct RegenStamp {
   mutable std::vector<int32_t> phase_at;
   mutable std::vector<uint32_t> phase_ops;
   mutable bool phases_known = false;
+  // Whether its lines go to the lists' recorder in batches (-1 until found: see batches_pay in
+  // the source).
+  mutable int8_t batches_pay = -1;
+  // The largest magnitude of any of its coordinates (ends and points), found with batches_pay.
+  mutable double reach = 0;
   // Its lines went to the lists' recorder as it was taken: units the device maps several to a
   // pixel.
   bool lists = false;

@@ -286,7 +286,7 @@ void put_fill_bracket(TkVecNode& n) {
 // A record of at most 8 bytes. Records are a few bytes each and there are millions of them: when
 // the chunk has room, all 8 bytes of rec are stored in one fixed-size copy (past `used` they are
 // overwritten by the next record and never read), instead of a library call per record.
-void put_record(TkVecNode& n, const uint8_t (&rec)[8], uint32_t len) {
+[[gnu::always_inline]] inline void put_record(TkVecNode& n, const uint8_t (&rec)[8], uint32_t len) {
   TkVecChunk* c = n.last;
   if (c && kChunkBytes - c->used >= sizeof rec) {
     std::memcpy(c->bytes + c->used, rec, sizeof rec);
@@ -334,6 +334,15 @@ inline void put_attributes(TkVecOutput* o, TkVecNode& n) {
   // Most segments come in the colour and lineweight of the one before: a test where the segment
   // is written, no call.
   if (n.last_colour != o->colour || n.last_lineweight != o->lineweight) put_changed_attributes(o, n);
+}
+
+// put_point's record `rec` of `len` bytes where it does not go whole into a chunk already begun:
+// kept out of the loops that write records.
+[[gnu::noinline]] void put_point_anew(TkVecNode& n, uint64_t rec, uint32_t len, int16_t x, int16_t y) {
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(rec >> (8 * i));
+  note_point(n, begin_record(n), x, y);
+  put_record(n, bytes, len);
 }
 
 // A move (op 1) or line (op 2) to (x, y) relative to the node's last point. The record is put
@@ -392,13 +401,14 @@ inline void put_attributes(TkVecOutput* o, TkVecNode& n) {
     c->used += len;
     n.size += len;
   } else {
-    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(rec >> (8 * i));
-    note_point(n, begin_record(n), x, y);
-    put_record(n, bytes, len);
+    put_point_anew(n, rec, len, x, y);
   }
   n.last_x = x;
   n.last_y = y;
 }
+
+// A batch's move, once a batch at most: kept out of the loops that write its lines.
+[[gnu::noinline]] void put_move(TkVecNode& n, int16_t x, int16_t y) { put_point(n, TK_VEC_MOVE, x, y); }
 
 // --- the order of the runs
 // ---------------------------------------------------------------------------
@@ -714,6 +724,79 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
 
 void rec_line_to(int32_t x, int32_t y, TkUserData user) {
   if (TkVecOutput* o = g_active) record_line(o, tk_display_callbacks->code_table, x, y, user);
+}
+
+// Lines from the pen through `count` points, each taking record_line's steps with the same
+// records and device calls, when the pen and every point lie in one cell of the recorded space
+// (a small symbol's strokes nearly always do): the node, its attributes and the device's
+// rectangle are then the same for every line and are found once, and where the box of the
+// points maps inside the device's rectangle, with no part being drawn again, no line needs
+// cutting (the mapping keeps the order of the units, so the box's corners bound every point).
+// How many lines it took: none where the points are not so placed or the recording watches its
+// space (each line may then give the recording up), and fewer than count where the callbacks
+// stopped sending lines to the recorder on the way.
+int32_t record_lines_in_cell(TkVecOutput* o, const uint8_t* table, const int32_t* points, int32_t count,
+                             TkUserData user, const MapTables* maps) {
+  if (o->watching || count <= 0) return 0;
+  int32_t lo[2] = {o->pen[0], o->pen[1]}, hi[2] = {o->pen[0], o->pen[1]};
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t x = points[2 * i], y = points[2 * i + 1];
+    lo[0] = x < lo[0] ? x : lo[0];
+    lo[1] = y < lo[1] ? y : lo[1];
+    hi[0] = x > hi[0] ? x : hi[0];
+    hi[1] = y > hi[1] ? y : hi[1];
+  }
+  // Inside the 16 bits the points are recorded in (no clamping), and one cell: the cell of a
+  // point follows each axis in order.
+  if (lo[0] < -32768 || lo[1] < -32768 || hi[0] > 32767 || hi[1] > 32767) return 0;
+  const int cell = vec_cell(lo[0], lo[1]);
+  if (vec_cell(hi[0], hi[1]) != cell) return 0;
+  TkVecNode& n = enter_node(o, table ? table[cell * 64 + cell] : vec_node_of(cell, cell));
+  put_attributes(o, n);
+  const bool draws = !o->extents_pass;
+  // (Every point is one of the tables' 16-bit units.)
+  const int32_t* tx = maps ? maps->x.data() + 32768 : nullptr;
+  const int32_t* ty = maps ? maps->y.data() + 32768 : nullptr;
+  auto mx = [&](int32_t v) { return tx ? tx[v] : map_x(o, v); };
+  auto my = [&](int32_t v) { return ty ? ty[v] : map_y(o, v); };
+  int32_t bounds[4];
+  bool inside = false;
+  if (draws) {
+    device_bounds(o, bounds);
+    const int32_t x0 = mx(lo[0]), x1 = mx(hi[0]), y0 = my(lo[1]), y1 = my(hi[1]);
+    inside = !o->culling && std::min(x0, x1) >= bounds[0] && std::max(x0, x1) <= bounds[2] &&
+             std::min(y0, y1) >= bounds[1] && std::max(y0, y1) <= bounds[3];
+  }
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  for (int32_t i = 0; i < count; ++i) {
+    if (cb->lineto != &rec_line_to) return i;
+    const int16_t ex = int16_t(points[2 * i]), ey = int16_t(points[2 * i + 1]);
+    if (n.last_x != o->pen[0] || n.last_y != o->pen[1]) put_move(n, o->pen[0], o->pen[1]);
+    put_point(n, TK_VEC_LINE, ex, ey);
+    ++o->segments;
+    o->pen[0] = ex;
+    o->pen[1] = ey;
+    if (!draws) continue;
+    const int32_t dx = mx(ex), dy = my(ey);
+    const bool unseen = o->dots_unseen && o->line_ended && dx == o->device_pen[0] &&
+                        dy == o->device_pen[1] && dx == o->last_device[0] && dy == o->last_device[1];
+    if (!unseen) {
+      if (!inside) {
+        if (device_line(o, o->device_pen[0], o->device_pen[1], dx, dy, bounds, user)) o->line_ended = 1;
+      } else {
+        // As device_line draws a line it need not cut.
+        if ((o->device_pen[0] != o->last_device[0] || o->device_pen[1] != o->last_device[1]) && cb->app_moveto)
+          cb->app_moveto(o->device_pen[0], o->device_pen[1], user);
+        if (cb->app_lineto) cb->app_lineto(dx, dy, user);
+        o->last_device[0] = dx;
+        o->last_device[1] = dy;
+        o->line_ended = 1;
+      }
+    }
+    o->device_pen[0] = dx;
+    o->device_pen[1] = dy;
+  }
+  return count;
 }
 
 // The smallest node holding every point: that of the two corner cells of their
@@ -2030,7 +2113,7 @@ void vec_record_lines(const int32_t* points, int32_t count, TkUserData user) {
   }
   // Each line goes on from where the one before ended: the cell of its start is that one's end.
   int pen_cell = -1;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = record_lines_in_cell(o, table, points, count, user, maps); i < count; ++i) {
     // A recording given up on the way: what follows goes where the callbacks then send it.
     if (cb->lineto != &rec_line_to) {
       if (cb->lineto) cb->lineto(points[2 * i], points[2 * i + 1], user);
