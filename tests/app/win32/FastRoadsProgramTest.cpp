@@ -17,15 +17,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/app/win32/Snapshot.h"
 #include "tests/toolkit/display/corpus_drawings.h"
 #include "toolkit/display/fast_roads.h"
+#include "vector/model/AciPalette.h"
 
 namespace {
 
@@ -272,6 +275,107 @@ TEST_P(DrawnOverProgramTest, DrawsWhatTheExactRoadDraws) {
   const std::string folder = TempFolder();
   CheckRoads(folder + "\\drawing.dxf", c.make(folder), kDrawnOverSizes,
              sizeof kDrawnOverSizes / sizeof kDrawnOverSizes[0]);
+  RemoveFolder(folder);
+}
+
+// Both roads share the pens, so their pictures agree whatever colour a pen is: the drawing of more
+// colours than the pen slots hold is also held to its own colours, cell by cell (colour_cells), as
+// the view, the window's paint and a print draw it on the program's road. Each cell's ink is of the
+// cell's colour alone, and there is as much of it as in the other cells of its group, within what
+// their turns change (on the screen, where every pen is a pixel wide but a lineweight's): a pen or
+// brush of another colour, or of another width, kept from an earlier colour shows in its cell.
+struct ColourRoad {
+  const char* name;
+  int width, height;
+  bool print, window;
+};
+const ColourRoad kColourRoads[] = {{"view 1280 x 1024", 1280, 1024, false, false},
+                                   {"window 1280 x 1024", 1280, 1024, false, true},
+                                   {"window 3840 x 3072", 3840, 3072, false, true},
+                                   {"printed on 9900 x 7000", 9900, 7000, true, false}};
+
+TEST(ColoursPastTheSlotsProgramTest, EachCellDrawsInItsOwnColour) {
+  const std::string folder = TempFolder();
+  const std::string path = folder + "\\drawing.dxf";
+  {
+    const std::string text = colours_past_the_slots();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  const std::vector<ColourCell> cells = colour_cells();
+  for (const ColourRoad& road : kColourRoads) {
+    SCOPED_TRACE(road.name);
+    SnapshotOptions options;
+    options.width = road.width;
+    options.height = road.height;
+    options.print = road.print;
+    options.first_paint = road.window;
+    SnapshotPicture p;
+    ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn) << p.note;
+    // The frame is the drawing's only black: its box places the cells.
+    int x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const uint8_t* c = p.At(x, y);
+        if (c[0] || c[1] || c[2]) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+    ASSERT_GT(x1 - x0, p.width / 4) << "the frame";
+    const Box& f = kColourCellsFrame;
+    const double kx = (x1 - x0) / (f.x1 - f.x0), ky = (y1 - y0) / (f.y1 - f.y0);
+    std::vector<long> ink(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const ColourCell& cell = cells[i];
+      const uint32_t v = AciRgbPalette[cell.colour];
+      const uint8_t want[3] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
+      const int cx0 = int(x0 + (cell.x - 4.4 - f.x0) * kx), cx1 = int(x0 + (cell.x + 4.4 - f.x0) * kx);
+      const int cy0 = int(y1 - (cell.y + 4.4 - f.y0) * ky), cy1 = int(y1 - (cell.y - 4.4 - f.y0) * ky);
+      long wrong = 0;
+      for (int y = std::max(cy0, 0); y <= std::min(cy1, p.height - 1); ++y)
+        for (int x = std::max(cx0, 0); x <= std::min(cx1, p.width - 1); ++x) {
+          const uint8_t* c = p.At(x, y);
+          if (c[0] == 255 && c[1] == 255 && c[2] == 255) continue;
+          if (std::memcmp(c, want, 3) == 0) {
+            ++ink[i];
+          } else {
+            ++wrong;
+          }
+        }
+      EXPECT_EQ(wrong, 0) << "cell " << i << " of colour " << cell.colour << " (group " << cell.group
+                          << "): pixels of another colour beside " << ink[i] << " of its own";
+    }
+    long medians[kColourGroups] = {};
+    for (int group = 0; group < kColourGroups; ++group) {
+      std::vector<long> of;
+      for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].group == group) of.push_back(ink[i]);
+      std::nth_element(of.begin(), of.begin() + of.size() / 2, of.end());
+      const long median = medians[group] = of[of.size() / 2];
+      ASSERT_GT(median, 10) << "group " << group;
+      for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].group != group) continue;
+        EXPECT_GE(ink[i] * 2, median) << "cell " << i << " of colour " << cells[i].colour << " (group " << group
+                                      << "), median " << median;
+        if (!road.print) {
+          EXPECT_LE(ink[i], median * 9 / 5) << "cell " << i << " of colour " << cells[i].colour << " (group "
+                                            << group << "), median " << median;
+        }
+      }
+    }
+    if (!road.print) {
+      // A line and a circle of a pen a pixel wide: a pixel or so for each pixel of their length (6
+      // units and 2 pi 1.8); the same with a line of 0.5 mm, more.
+      const double length = (6 + 2 * kPi * 1.8) * kx;
+      EXPECT_LE(medians[kColourLines], 1.4 * length) << "pixels of " << length << " pixels' length";
+      EXPECT_GE(medians[kColourLines], 0.6 * length) << "pixels of " << length << " pixels' length";
+      EXPECT_GT(medians[kColourWeighted], medians[kColourLines] * 6 / 5) << "the lines of 0.5 mm";
+    }
+  }
   RemoveFolder(folder);
 }
 

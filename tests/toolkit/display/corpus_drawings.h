@@ -151,8 +151,11 @@ Dxf& frame(Dxf& f, const char* layer, const Box& b) {
 
 // A solid hatch of polyline loops and circles (centre, radius), the first loop outermost.
 Dxf& solid_hatch(Dxf& f, const char* layer, const std::vector<std::vector<std::array<double, 2>>>& loops,
-                 const std::vector<std::array<double, 3>>& circles = {}) {
-  f.g(0, "HATCH").g(8, layer).g(100, "AcDbHatch").at(10, 0, 0).r(210, 0).r(220, 0).r(230, 1);
+                 const std::vector<std::array<double, 3>>& circles = {}, int colour = 256) {
+  f.g(0, "HATCH").g(8, layer);
+  if (colour != 256) f.g(62, colour);
+  // The entity's subclass marker before the hatch's own, as other readers require.
+  f.g(100, "AcDbEntity").g(100, "AcDbHatch").at(10, 0, 0).r(210, 0).r(220, 0).r(230, 1);
   f.g(2, "SOLID").g(70, 1).g(71, 0).g(91, int(loops.size() + circles.size()));
   for (size_t k = 0; k < loops.size(); ++k) {
     f.g(92, k == 0 ? 3 : 2).g(72, 0).g(73, 1).g(93, int(loops[k].size()));
@@ -697,6 +700,103 @@ inline std::string nested_circle_symbols() {
   return d.text();
 }
 
+// --- colours past the pen slots ----------------------------------------------------------------
+
+// A cell of colours_past_the_slots: its middle, the colour number of all its ink, and its group
+// (what the cell holds, the same in every cell of the group but for colour and turn).
+struct ColourCell {
+  double x, y;
+  int colour;
+  int group;
+};
+
+enum ColourGroup {
+  kColourSymbols,      // a symbol of a circle, a cross and a fill with a hole, by the insertion's colour
+  kColourLines,        // a line and a circle of the entity's colour
+  kColourWeighted,     // the same, the line 0.5 mm wide
+  kColourLayerArrays,  // an array of 2 x 2 squares, each outlined, crossed and filled round a hole, by layer
+  kColourFills,        // a fill with two holes, by layer
+  kColourGroups
+};
+
+// The cells of colours_past_the_slots in the order it draws them, 40 to a row of 10 units, each's
+// ink within 4 units of its middle: the 253 colours 1 to 254 but black (7), each once, in symbols
+// each at its own turn; 40 colours six times round, in lines and circles by entity (every third
+// line with a lineweight); 253 layers of those colours, each an array, the last colour first; 40
+// layers twice round, in fills with holes.
+inline std::vector<ColourCell> colour_cells() {
+  std::vector<ColourCell> cells;
+  auto add = [&](int colour, int group) {
+    const int k = int(cells.size());
+    cells.push_back({5.0 + 10 * (k % 40), 215.0 - 10 * (k / 40), colour, group});
+  };
+  for (int c = 1; c <= 254; ++c)
+    if (c != 7) add(c, kColourSymbols);
+  for (int i = 0; i < 240; ++i) add(10 + 6 * (i % 40), i % 3 == 2 ? kColourWeighted : kColourLines);
+  for (int c = 254; c >= 1; --c)
+    if (c != 7) add(c, kColourLayerArrays);
+  for (int i = 0; i < 80; ++i) add(11 + 6 * (i % 40), kColourFills);
+  return cells;
+}
+
+// The box colours_past_the_slots frames in black (7), the only black of the drawing.
+inline constexpr Box kColourCellsFrame = {-5, -5, 405, 225};
+
+// Entities and symbols in far more colours than the 16 pen slots of the program's pass hold, so
+// that nearly every entity takes a slot from another colour and a colour comes back after others
+// took its slot: its pen and brush must be its own colour's again, by entity, by block and by layer,
+// singly and in arrays, in lines, lineweights and fills with holes (colour_cells).
+inline std::string colours_past_the_slots() {
+  DxfDrawing d;
+  d.extents = kColourCellsFrame;
+  d.lineweights = true;
+  static std::string names[255];
+  for (int c = 1; c <= 254; ++c) {
+    names[c] = "C" + std::to_string(c);
+    if (c != 7) d.add_layer(names[c].c_str(), c, 0);
+  }
+  Dxf symbol, square;
+  circle(symbol, "0", 0, 0, 2.6, 0);
+  line(symbol, "0", -2, 0, 2.5, 0, 0);
+  line(symbol, "0", 0, -2, 0, 1, 0);
+  solid_hatch(symbol, "0", {{{-1.1, -1.1}, {1.1, -1.1}, {1.1, 1.1}, {-1.1, 1.1}}}, {{0.4, 0.4, 0.4}}, 0);
+  frame(square, "0", {0, 0, 1.2, 1.2});
+  line(square, "0", 0, 0, 1.2, 1.2);
+  solid_hatch(square, "0", {{{0.2, 0.2}, {1.0, 0.2}, {1.0, 1.0}, {0.2, 1.0}}, {{0.4, 0.4}, {0.8, 0.4}, {0.8, 0.8}, {0.4, 0.8}}});
+  d.blocks.push_back({"SYMBOL", symbol});
+  d.blocks.push_back({"SQUARE", square});
+  int k = 0;
+  for (const ColourCell& cell : colour_cells()) {
+    const double turn = (37 * k++) % 360, a = turn * kPi / 180, ca = std::cos(a), sa = std::sin(a);
+    switch (cell.group) {
+      case kColourSymbols:
+        placed(d.entities, "0", "SYMBOL", cell.x, cell.y, 1, 1, turn, cell.colour);
+        break;
+      case kColourLines:
+      case kColourWeighted:
+        line(d.entities, "0", cell.x - 3 * ca, cell.y - 3 * sa, cell.x + 3 * ca, cell.y + 3 * sa, cell.colour,
+             cell.group == kColourWeighted ? 50 : -1);
+        circle(d.entities, "0", cell.x, cell.y, 1.8, cell.colour);
+        break;
+      case kColourLayerArrays:
+        placed(d.entities, names[cell.colour].c_str(), "SQUARE", cell.x, cell.y, 1, 1, turn, 256, 2, 2, 1.6, 1.6);
+        break;
+      case kColourFills: {
+        std::vector<std::array<double, 2>> outer;
+        for (int j = 0; j < 6; ++j)
+          outer.push_back({cell.x + 3.4 * std::cos(a + j * kPi / 3), cell.y + 3.4 * std::sin(a + j * kPi / 3)});
+        const std::vector<std::array<double, 2>> hole = {
+            {cell.x + 0.5, cell.y - 1.5}, {cell.x + 1.5, cell.y - 1.5}, {cell.x + 1.5, cell.y - 0.5}, {cell.x + 0.5, cell.y - 0.5}};
+        solid_hatch(d.entities, names[cell.colour].c_str(), {outer, hole}, {{cell.x - 1, cell.y + 1, 0.8}});
+        break;
+      }
+    }
+  }
+  d.entities.g(0, "LWPOLYLINE").g(8, "0").g(62, 7).g(100, "AcDbEntity").g(100, "AcDbPolyline").g(90, 4).g(70, 1);
+  for (const auto& [x, y] : {std::pair<double, double>{-5, -5}, {405, -5}, {405, 225}, {-5, 225}}) d.entities.r(10, x).r(20, y);
+  return d.text();
+}
+
 // --- ordinary drawings at the sizes users open ----------------------------------------------------
 //
 // Drawings of the kinds users open at the sizes they open them, whose passes on the screen a
@@ -757,7 +857,7 @@ Dxf& polyline(Dxf& f, const char* layer, const Points& points, bool closed, doub
 // negative).
 Dxf& pattern_hatch(Dxf& f, const char* layer, const Points& loop, double degrees, double spacing,
                    bool crossed, const std::vector<double>& dashes = {}) {
-  f.g(0, "HATCH").g(8, layer).g(100, "AcDbHatch").at(10, 0, 0).r(210, 0).r(220, 0).r(230, 1);
+  f.g(0, "HATCH").g(8, layer).g(100, "AcDbEntity").g(100, "AcDbHatch").at(10, 0, 0).r(210, 0).r(220, 0).r(230, 1);
   f.g(2, "USER").g(70, 0).g(71, 0).g(91, 1);
   f.g(92, 3).g(72, 0).g(73, 1).g(93, int(loop.size()));
   for (const auto& p : loop) f.r(10, p[0]).r(20, p[1]);
@@ -1496,6 +1596,7 @@ const CorpusCase kCorpus[] = {
     {"stacked_zones", plain<stacked_zones>, false, 16, 0},
     {"marked_dense_symbols", plain<marked_dense_symbols>, false, 5, 0},
     {"nested_circle_symbols", plain<nested_circle_symbols>, false, 6, 0},
+    {"colours_past_the_slots", plain<colours_past_the_slots>, false, 200, 0},
 };
 
 // Fins of a heat exchanger: three overlapping arrays of 600 x 250 fins (a stem of the array's
