@@ -42,6 +42,25 @@ endif()
 # every test entry declares it as its SKIP_RETURN_CODE, so that ctest reports it as skipped.
 set(VV_SKIP_EXIT 77)
 
+# A test's timeout guards against a hang: on a machine busy with other work, a load of several
+# times its processors, every test takes about as many times longer, and the timeouts of a
+# folder's tests are scaled by VV_TIMEOUT_SCALE once the folder has set them all
+# (scripts/env.sh sets it from the machine's load when it configures).
+set(VV_TIMEOUT_SCALE 1 CACHE STRING "Factor of every test's timeout: the machine's load in processors")
+function(vv_scale_timeouts)
+  if(NOT VV_TIMEOUT_SCALE GREATER 1)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT seconds)
+    if(seconds)
+      math(EXPR seconds "${seconds} * ${VV_TIMEOUT_SCALE}")
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+    endif()
+  endforeach()
+endfunction()
+
 # vv_add_test(NAME SOURCES src... [LIBS lib...] [WINDOWS_ONLY] [GUI] [SHARDS n] [TIMEOUT s])
 # One executable, one ctest entry (under Wine for the Windows build: starting Wine per test case
 # would cost a second each). Tests find shared drawings through VV_TESTDATA. A program whose cases
@@ -51,6 +70,11 @@ function(vv_add_test name)
   cmake_parse_arguments(T "WINDOWS_ONLY;GUI" "SHARDS;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT VV_BUILD_TESTS OR (T_WINDOWS_ONLY AND NOT WIN32))
     return()
+  endif()
+  get_property(scaling DIRECTORY PROPERTY VV_TIMEOUTS_SCALED)
+  if(NOT scaling)
+    set_property(DIRECTORY PROPERTY VV_TIMEOUTS_SCALED 1)
+    cmake_language(DEFER CALL vv_scale_timeouts)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vv_test_support GTest::gtest GTest::gmock vv_test_main)

@@ -19,9 +19,18 @@ if [ -z "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ]; then export LANG=C.UTF-8; fi
 export WINEDLLOVERRIDES="mscoree,mshtml="
 VV_JOBS=${VV_JOBS:-$(nproc)}
 
+# The machine's load in processors' worth (the larger of the minute's average and the processes
+# running now), at least 1: the factor of the tests' timeouts. VV_TIMEOUT_SCALE sets it instead.
+vv_timeout_scale() {
+  if [ -n "${VV_TIMEOUT_SCALE:-}" ]; then echo "$VV_TIMEOUT_SCALE"; return; fi
+  awk -v n="$(nproc)" '{ split($4, r, "/"); l = $1 > r[1] ? $1 : r[1]; s = int((l + n - 1) / n)
+    print s < 1 ? 1 : s }' /proc/loadavg
+}
+
 vv_configure() {  # vv_configure native|windows|fuzz|bench
   local kind=$1 dir=$VV_BUILD/$1 args=(-G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DVV_WERROR=${VV_WERROR:-ON} "-DVV_TESTDATA=$VV_TESTDATA")
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DVV_WERROR=${VV_WERROR:-ON} "-DVV_TESTDATA=$VV_TESTDATA"
+    "-DVV_TIMEOUT_SCALE=$(vv_timeout_scale)")
   case $kind in
     native) args+=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1") ;;
     bench)  args+=(-DCMAKE_BUILD_TYPE=Release -DVV_SANITIZE=OFF) ;;
