@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -494,6 +495,17 @@ void regen_polyface(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t v
                     const int16_t* face_colours = nullptr, int16_t colour = -1);
 void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count, int32_t m,
                 int32_t n, bool closed_m, bool closed_n, const double base[16],
+                TkConstViewMatrices matrices, const TkLinetypeRecord* linetype);
+// The same over the vertices of an old-style polyline as read from its records: kept in blocks,
+// so that millions of them are gathered without copying all that came before each time the
+// store grows (a copy of hundreds of megabytes, during which nothing looks at the queue).
+using TkPlineVertices = std::deque<TkPlineVertex>;
+void regen_polyface(TkDrawing* drawing, const TkPlineVertices& vertices,
+                    const int16_t (*faces)[4], int32_t face_count, const double base[16],
+                    TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
+                    const int16_t* face_colours, int16_t colour);
+void regen_mesh(TkDrawing* drawing, const TkPlineVertices& vertices, int32_t m, int32_t n,
+                bool closed_m, bool closed_n, const double base[16],
                 TkConstViewMatrices matrices, const TkLinetypeRecord* linetype);
 
 // Splines (regen_spline.cpp).

@@ -505,6 +505,23 @@ class LwVertices : public TkPlineSource {
   uint32_t m_read = 0;
 };
 
+// The vertices of an old-style polyline as read from its records: the source it is drawn from.
+class HeldVertices : public TkPlineSource {
+ public:
+  explicit HeldVertices(const TkPlineVertices& vertices) : m_vertices(vertices) {}
+  void restart() override { m_next = 0; }
+  bool next(TkPlineVertex* out) override {
+    if (m_next >= m_vertices.size()) return false;
+    *out = m_vertices[m_next++];
+    return true;
+  }
+  uint64_t count() const override { return m_vertices.size(); }
+
+ private:
+  const TkPlineVertices& m_vertices;  // the caller's
+  size_t m_next = 0;
+};
+
 // Records of a POLYLINE's sequence read between two units of the pass's pace (regen_prepare_work):
 // a record costs about what a light polyline's vertex does, and a polyline of millions of them
 // must reach the pass's look at the queue long before the first of its pieces is drawn.
@@ -519,7 +536,7 @@ constexpr double kSequenceRead = 0.5;
 // (records_within) and a step of the stage under way.
 // Each face's colour goes to face_colours when given: BYLAYER as its layer's, BYBLOCK as the
 // block's (block_colour), -1 where the layer is not found.
-bool read_vertices(TkList* list, std::vector<TkPlineVertex>& out, std::vector<int16_t>& faces,
+bool read_vertices(TkList* list, TkPlineVertices& out, std::vector<int16_t>& faces,
                    double default_start, double default_end, bool frame_pass,
                    std::vector<int16_t>* face_colours = nullptr, int16_t block_colour = -1) {
   TkRegenContext& r = tk_regen;
@@ -1610,7 +1627,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     if ((!r.state->paper_space && (paper_entity || r.inside_paper)) ||
         (paper_entity && cb->model_only)) {
       if (kind == TK_POLYLINE) {
-        std::vector<TkPlineVertex> skip;
+        TkPlineVertices skip;
         std::vector<int16_t> faces;
         sequence_stage(1);
         read_vertices(list, skip, faces, 0, 0, true);
@@ -1665,7 +1682,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     // attributes. A block's own first and last entity only frame its list and stay.
     if ((h.flags & TK_ENTITY_INVISIBLE) && kind != TK_BLOCK && kind != TK_ENDBLK) {
       if (kind == TK_POLYLINE) {
-        std::vector<TkPlineVertex> skip;
+        TkPlineVertices skip;
         std::vector<int16_t> faces;
         sequence_stage(1);
         read_vertices(list, skip, faces, 0, 0, true);
@@ -1677,7 +1694,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     if (frozen && kind != TK_BLOCK && kind != TK_ENDBLK && kind != TK_VIEWPORT) {
       if (kind == TK_POLYLINE) {
-        std::vector<TkPlineVertex> skip;
+        TkPlineVertices skip;
         std::vector<int16_t> faces;
         sequence_stage(1);
         read_vertices(list, skip, faces, 0, 0, true);
@@ -1836,7 +1853,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         uint16_t flags = get<uint16_t>(34);
         double sw = get<double>(8), ew = get<double>(16);
         int16_t m = get<int16_t>(30), n = get<int16_t>(32);
-        std::vector<TkPlineVertex> verts, frame;
+        TkPlineVertices verts;
+        std::vector<TkPlineVertex> frame;
         std::vector<int16_t> faces, face_colours;
         sequence_stage(kSequenceRead);
         read_vertices(list, verts, faces, sw, ew, true, &face_colours, colour_in);
@@ -1866,15 +1884,17 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           regen_progress_narrow(0, 1);  // the curve tells its own stages too
         }
         if (flags & 64) {
-          regen_polyface(drawing, verts.data(), int32_t(verts.size()),
+          regen_polyface(drawing, verts,
                          reinterpret_cast<const int16_t(*)[4]>(faces.data()),
                          int32_t(faces.size() / 4), et, lv.vpm, lt, face_colours.data(), colour);
         } else if (flags & 16) {
-          regen_mesh(drawing, verts.data(), int32_t(verts.size()), m, n, flags & 1, flags & 32,
+          regen_mesh(drawing, verts, m, n, flags & 1, flags & 32,
                      et, lv.vpm, lt);
         } else {
-          if (!regen_polyline(drawing, verts.data(), int32_t(verts.size()), flags & 1,
-                              flags & 128, flags & 8, et, lv.vpm, lt))
+          HeldVertices source(verts);
+          if (!verts.empty() &&
+              !regen_polyline_from(drawing, &source, flags & 1, flags & 128, flags & 8, et,
+                                   lv.vpm, lt))
             result = 0;
         }
         break;

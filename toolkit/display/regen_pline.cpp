@@ -447,10 +447,14 @@ int16_t regen_polyline_from(TkDrawing* drawing, TkPlineSource* source, bool clos
   return 1;
 }
 
-void regen_polyface(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t vertex_count,
-                    const int16_t (*faces)[4], int32_t face_count, const double base[16],
-                    TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
-                    const int16_t* face_colours, int16_t colour) {
+namespace {
+
+// regen_polyface over vertices held in an array or in blocks.
+template <typename Vertices>
+void polyface(TkDrawing* drawing, const Vertices& vertices, int32_t vertex_count,
+              const int16_t (*faces)[4], int32_t face_count, const double base[16],
+              TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
+              const int16_t* face_colours, int16_t colour) {
   const TkHeader* hdr = drawing->header;
   bool all_edges = hdr && hdr->splframe != 0;
   tk_regen.pline_3d = 1;
@@ -490,9 +494,11 @@ void regen_polyface(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t v
   tk_regen.pline_3d = 0;
 }
 
-void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count, int32_t m,
-                int32_t n, bool closed_m, bool closed_n, const double base[16],
-                TkConstViewMatrices matrices, const TkLinetypeRecord* linetype) {
+// regen_mesh over vertices held in an array or in blocks.
+template <typename Vertices>
+void mesh(TkDrawing* drawing, const Vertices& vertices, int32_t count, int32_t m, int32_t n,
+          bool closed_m, bool closed_n, const double base[16], TkConstViewMatrices matrices,
+          const TkLinetypeRecord* linetype) {
   if (m <= 0 || n <= 0 || int64_t(m) * n > count) return;
   tk_regen.pline_3d = 1;
   // Its vertices are the stage of its progress when it is an entity of its own.
@@ -522,4 +528,36 @@ void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count
         line(i * n + j, j);
     }
   tk_regen.pline_3d = 0;
+}
+
+}  // namespace
+
+void regen_polyface(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t vertex_count,
+                    const int16_t (*faces)[4], int32_t face_count, const double base[16],
+                    TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
+                    const int16_t* face_colours, int16_t colour) {
+  polyface(drawing, vertices, vertex_count, faces, face_count, base, matrices, linetype,
+           face_colours, colour);
+}
+
+void regen_polyface(TkDrawing* drawing, const TkPlineVertices& vertices,
+                    const int16_t (*faces)[4], int32_t face_count, const double base[16],
+                    TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
+                    const int16_t* face_colours, int16_t colour) {
+  const int32_t count = vertices.size() < size_t(INT32_MAX) ? int32_t(vertices.size()) : INT32_MAX;
+  polyface(drawing, vertices, count, faces, face_count, base, matrices, linetype, face_colours,
+           colour);
+}
+
+void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count, int32_t m,
+                int32_t n, bool closed_m, bool closed_n, const double base[16],
+                TkConstViewMatrices matrices, const TkLinetypeRecord* linetype) {
+  mesh(drawing, vertices, count, m, n, closed_m, closed_n, base, matrices, linetype);
+}
+
+void regen_mesh(TkDrawing* drawing, const TkPlineVertices& vertices, int32_t m, int32_t n,
+                bool closed_m, bool closed_n, const double base[16],
+                TkConstViewMatrices matrices, const TkLinetypeRecord* linetype) {
+  const int32_t count = vertices.size() < size_t(INT32_MAX) ? int32_t(vertices.size()) : INT32_MAX;
+  mesh(drawing, vertices, count, m, n, closed_m, closed_n, base, matrices, linetype);
 }
