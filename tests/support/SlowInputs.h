@@ -15,7 +15,9 @@
 // HP-GL plot of 150 random polygons, 60,000 concentric wedges in two pens or each off the
 // centre; MINSERTs of a million cells of a spline, an ellipse, a hatch or a circle with a
 // thickness, and of half a million floor tiles; fifty blocks of thousands of texts, and blocks
-// nested 22 deep. Then the growth rows: each count a file sets (classes, classes with entities
+// nested 22 deep; single entities read and drawn as one: an old-style polyline of 5,000,000
+// vertex records, a polygon mesh of 1500 x 1500 and an MTEXT of a megabyte of words. Then the
+// growth rows: each count a file sets (classes, classes with entities
 // of a kind no class defines, object classes with an object of each in a DXF and in a DWG,
 // applications and layers that extended data names, a big font's
 // index entries, layers, linetypes, blocks, a polyline's vertices, an insertion's attributes,
