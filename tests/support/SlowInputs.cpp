@@ -204,14 +204,19 @@ bool WriteMinsert(const std::string& path, int count, int variant) {
   return Finish(f);
 }
 
-// An MTEXT of `count` short paragraphs, in the 250-character pieces of the format.
-bool WriteMtext(const std::string& path, int count, int) {
+// An MTEXT of `count` short paragraphs (variant 0), or of `count` thousand bytes of words that wrap at its
+// width (variant 1), in the 250-character pieces of the format.
+bool WriteMtext(const std::string& path, int count, int variant) {
   DxfFile f(path);
   Start(f, nullptr);
   f.g(0, "MTEXT").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbMText").Point(10, 0, 0)
       .g(40, 2.5).g(41, 100.0).g(71, 1);
   std::string text;
-  for (int i = 0; i < count; ++i) text += "ab\\P";
+  if (variant == 1) {
+    static const char* const kWords[] = {"survey ", "station ", "12.5 ", "north ", "of ", "the "};
+    for (int i = 0; text.size() + 16 < size_t(count) * 1000; ++i) text += kWords[i * 7 % 6];
+  }
+  for (int i = 0; variant == 0 && i < count; ++i) text += "ab\\P";
   size_t at = 0;
   for (; text.size() - at > 250; at += 250) f.g(3, text.substr(at, 250));
   f.g(1, text.substr(at));
@@ -994,8 +999,9 @@ bool WriteBigFontTexts(const std::string& path, int entries, int variant) {
   return Finish(f);
 }
 
-// A release 12 file of one polyline of `count` vertices (variant 0), or of one insertion of a
-// block followed by `count` attributes (variant 1).
+// A release 12 file of one polyline of `count` vertices (variant 0), of one insertion of a
+// block followed by `count` attributes (variant 1), or of one polygon mesh of `count` x `count`
+// vertices (variant 2).
 bool WriteSequence(const std::string& path, int count, int variant) {
   DxfFile f(path);
   f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1009").EndSection();
@@ -1011,6 +1017,12 @@ bool WriteSequence(const std::string& path, int count, int variant) {
     f.g(0, "POLYLINE").g(8, "0").g(66, 1).Point(10, 0, 0).g(70, 0);
     for (int i = 0; i < count; ++i)
       f.g(0, "VERTEX").g(8, "0").Point(10, double(i % 1000), double(i / 1000) + (i & 1) * 0.5);
+  } else if (variant == 2) {
+    // A terrain: a polygon mesh of count x count vertices, each a record of its own.
+    f.g(0, "POLYLINE").g(8, "0").g(66, 1).Point(10, 0, 0).g(70, 16).g(71, count).g(72, count);
+    for (int i = 0; i < count * count; ++i)
+      f.g(0, "VERTEX").g(8, "0").Point(10, double(i / count), double(i % count), (i * 37 % 101) * 0.1)
+          .g(70, 64);
   } else {
     f.g(0, "INSERT").g(8, "0").g(66, 1).g(2, "TAGGED").Point(10, 0, 0);
     for (int i = 0; i < count; ++i)
@@ -1368,6 +1380,10 @@ std::vector<SlowInput> SlowInputs() {
       // A sheet of photos, all frozen but one: in the time and memory of that one (a growth row).
       {"photos_3_frozen_1_shown.dxf", &WritePhotoSheet, 3, 0},
       {"photos_12_frozen_1_shown.dxf", &WritePhotoSheet, 12, 0},
+      // Single entities of millions of records or a megabyte of text, read and drawn as one.
+      {"polyline_5000000_vertices.dxf", &WriteSequence, 5000000, 0},
+      {"mesh_1500x1500_vertices.dxf", &WriteSequence, 1500, 2},
+      {"mtext_1040000_bytes_of_words.dxf", &WriteMtext, 1040, 1},
       // Passes whose cost in time the work counted once misjudged: long lines charged as short
       // ones, cells all at one place, a nest whose copies no cull passes over, fills that cover
       // each other in turn (cells just over a pixel: minsert_1000_ellipse_cells.dxf zoomed in).

@@ -18,8 +18,10 @@
 // nested 22 deep, and sheets of photos all frozen but one (their bitmaps written beside them);
 // single entities of a million pieces and more, each seen whole: a square hatched with fine
 // dots, brick joints or lines, and a light polyline of long lines in a dashed linetype, a fine
-// dotted one or one of texts between dashes. Then the growth rows: each count a file sets
-// (classes, classes with entities
+// dotted one or one of texts between dashes; single entities read and drawn as one: an
+// old-style polyline of 5,000,000 vertex records, a polygon mesh of 1500 x 1500 and an MTEXT of
+// a megabyte of words. Then the growth rows: each count a file sets (classes, classes with
+// entities
 // of a kind no class defines, object classes with an object of each in a DXF and in a DWG,
 // applications and layers that extended data names, a big font's
 // index entries, layers, linetypes, blocks, a polyline's vertices, an insertion's attributes,

@@ -27,6 +27,14 @@ constexpr size_t kMaxText = 1u << 20;
 // Units of work (regen_count_work) the layout of one character, blank or code costs, drawn or
 // not: a long text that draws little, inserted in a block many times, still reaches the bound.
 constexpr uint64_t kItemWork = 4;
+// Bytes of the text taken apart, and characters laid out or drawn, between two units of the
+// pass's pace (regen_prepare_work): a text of a megabyte must reach the pass's look at the queue
+// while it is taken apart and while its blanks and codes, which draw nothing, are walked.
+constexpr ptrdiff_t kBytesPerUnit = 16;
+constexpr uint32_t kItemsPerUnit = 16;
+// The part of a paragraph text's progress that taking its text apart stands for, beside its
+// drawing.
+constexpr double kTakenApart = 0.4;
 
 struct Format {
   double height;
@@ -173,8 +181,19 @@ class Tokenizer {
     out_.reserve(std::strlen(text) + 1);
   }
 
-  void run() {
-    while (*p_) step();
+  // With looks, under a pass: the text taken apart is a stage of the pass's progress in its
+  // bytes, read at the pace of the pass's work, and a stop of the pass ends it.
+  void run(bool looks = false) {
+    const char* looked = p_;
+    while (*p_) {
+      step();
+      if (looks && p_ - looked >= kBytesPerUnit) {
+        regen_progress_advance(uint64_t(p_ - looked));
+        looked = p_;
+        regen_prepare_work(d_, 1);
+        if (!regen_continue) return;
+      }
+    }
   }
 
  private:
@@ -695,7 +714,13 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
   bool skip_newlines = params->formatting &&
                        !(drawing->version == TK_VERSION_AC1012 && s.find('\n') != std::string::npos);
   Parsed parsed;
-  Tokenizer(drawing, s.c_str(), base, *params, vertical, skip_newlines, parsed).run();
+  // Under a pass the text is taken apart and drawn in stages of the entity's progress, when it
+  // is an entity of its own; a pass stopped meanwhile leaves it unmeasured.
+  const bool looks = tk_regen.drawing != nullptr;
+  const bool own = looks && tk_regen.stage_total == 0;
+  if (own) regen_progress_stage(0, kTakenApart, s.size());
+  Tokenizer(drawing, s.c_str(), base, *params, vertical, skip_newlines, parsed).run(looks);
+  if (looks && !regen_continue) return 1;
   const std::vector<Item>& items = parsed.items;
   const std::vector<Stack>& stacks = parsed.stacks;
   regen_count_work(drawing, kItemWork * items.size());
@@ -800,6 +825,8 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
       current_colour = want;
     }
   };
+  if (own) regen_progress_stage(kTakenApart, 1, items.size());
+  uint32_t walked = 0;
   for (size_t k = 0; k < lines.size() && regen_continue; ++k) {
     const Line& line = lines[k];
     double x = 0, top = 0;
@@ -823,7 +850,12 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
       x = box_left + (along == 0 ? 0 : along == 1 ? (box - width) / 2 : box - width);
     }
     double pen_y = 0;
-    for (size_t i = line.first; i < line.end; ++i) {
+    for (size_t i = line.first; i < line.end && regen_continue; ++i) {
+      if (looks && ++walked == kItemsPerUnit) {
+        walked = 0;
+        regen_progress_advance(kItemsPerUnit);
+        regen_prepare_work(drawing, 1);
+      }
       const Item& it = items[i];
       if (it.kind == kParagraph) continue;
       if (vertical) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +156,10 @@ struct TkRegenContext {
   double stage_share;
   uint64_t stage_done;
   uint64_t stage_total;
+  // Records of the list being walked that the entity drawn last read beyond its own (a
+  // POLYLINE's vertices and its SEQEND): the walk counts them among those it has done, so that
+  // the progress of what follows starts where they end.
+  uint64_t records_within;
   // Blocks whose expansion is in progress, outermost first: an INSERT of any of them is a cycle.
   TkHandle active_blocks[TK_REGEN_MAX_DEPTH];
   int16_t active_count;
@@ -301,6 +306,10 @@ void regen_poll(TkDrawing* drawing);
 // that the pass's count of work stays what it draws. A stop asked there is heeded where the pass
 // checks next.
 void regen_look(TkDrawing* drawing);
+// Units of work (as regen_count_work counts them) that prepare what is drawn rather than draw
+// it (records read, a text taken apart): they bring the pass's look at the queue at the pace
+// work does, but are not counted as the pass's work, so that its bound stays what it draws.
+void regen_prepare_work(TkDrawing* drawing, uint64_t units);
 // The progress within one large entity. Its routine names a stage of its work, from `from` to
 // `to` of the entity's own share of the pass (0 to 1), done in `total` steps (vertices, loops,
 // pattern lines, a spline's spans), and counts its steps as it goes (regen_progress_advance):
@@ -315,6 +324,10 @@ void regen_progress_tell(uint64_t done, uint64_t total);
 // What an entity sent the device in a stage is the device's to fill or stroke in its own steps
 // (regen_progress_tell): the rest of the entity's share is theirs. Nothing without a stage.
 void regen_progress_to_device();
+// The entity's own share narrowed to its part from `from` to `to` (0 to 1), with no stage: for
+// a routine that tells its own stages (a polyline, a mesh) called once the entity's first
+// stage (the read of its records) is done.
+void regen_progress_narrow(double from, double to);
 // The pass's progress, `at` (0 to 1) of it done, reported when it reaches the next step (a
 // twentieth): each step once, in order.
 void regen_progress_reach(TkDrawing* drawing, double at);
@@ -482,6 +495,17 @@ void regen_polyface(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t v
                     const int16_t* face_colours = nullptr, int16_t colour = -1);
 void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count, int32_t m,
                 int32_t n, bool closed_m, bool closed_n, const double base[16],
+                TkConstViewMatrices matrices, const TkLinetypeRecord* linetype);
+// The same over the vertices of an old-style polyline as read from its records: kept in blocks,
+// so that millions of them are gathered without copying all that came before each time the
+// store grows (a copy of hundreds of megabytes, during which nothing looks at the queue).
+using TkPlineVertices = std::deque<TkPlineVertex>;
+void regen_polyface(TkDrawing* drawing, const TkPlineVertices& vertices,
+                    const int16_t (*faces)[4], int32_t face_count, const double base[16],
+                    TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
+                    const int16_t* face_colours, int16_t colour);
+void regen_mesh(TkDrawing* drawing, const TkPlineVertices& vertices, int32_t m, int32_t n,
+                bool closed_m, bool closed_n, const double base[16],
                 TkConstViewMatrices matrices, const TkLinetypeRecord* linetype);
 
 // Splines (regen_spline.cpp).

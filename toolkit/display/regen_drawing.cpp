@@ -71,6 +71,16 @@ void regen_progress_to_device() {
   r.stage_total = 0;
 }
 
+void regen_progress_narrow(double from, double to) {
+  TkRegenContext& r = tk_regen;
+  r.progress_at += r.progress_share * from;
+  r.progress_share *= to - from;
+  r.stage_at = r.progress_at;
+  r.stage_share = 0;
+  r.stage_done = 0;
+  r.stage_total = 0;
+}
+
 void regen_progress_tell(uint64_t done, uint64_t total) {
   TkRegenContext& r = tk_regen;
   // A replay of the display lists reckons its progress in their bytes.
@@ -264,6 +274,7 @@ int16_t draw_pass(TkDrawing* drawing, bool* replaying) {
   r.progress_share = 0;
   r.stage_total = 0;
   r.stage_share = 0;
+  r.records_within = 0;
   TkUserData user = drawing->user_data;
   if (cb->progress) cb->progress(0, user);
   if (state->recording) {

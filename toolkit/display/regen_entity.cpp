@@ -505,13 +505,50 @@ class LwVertices : public TkPlineSource {
   uint32_t m_read = 0;
 };
 
-// Reads the vertices that follow a POLYLINE up to its SEQEND.
+// The vertices of an old-style polyline as read from its records: the source it is drawn from.
+class HeldVertices : public TkPlineSource {
+ public:
+  explicit HeldVertices(const TkPlineVertices& vertices) : m_vertices(vertices) {}
+  void restart() override { m_next = 0; }
+  bool next(TkPlineVertex* out) override {
+    if (m_next >= m_vertices.size()) return false;
+    *out = m_vertices[m_next++];
+    return true;
+  }
+  uint64_t count() const override { return m_vertices.size(); }
+
+ private:
+  const TkPlineVertices& m_vertices;  // the caller's
+  size_t m_next = 0;
+};
+
+// Records of a POLYLINE's sequence read between two units of the pass's pace (regen_prepare_work):
+// a record costs about what a light polyline's vertex does, and a polyline of millions of them
+// must reach the pass's look at the queue long before the first of its pieces is drawn.
+constexpr uint32_t kRecordsPerUnit = 16;
+
+// The part of an old-style polyline's share its read of the vertex records stands for: about
+// what the read costs beside the drawing of what was read.
+constexpr double kSequenceRead = 0.5;
+
+// Reads the vertices that follow a POLYLINE up to its SEQEND; false where the list ended first
+// or the pass was stopped. Each record read is one of the records within the POLYLINE
+// (records_within) and a step of the stage under way.
 // Each face's colour goes to face_colours when given: BYLAYER as its layer's, BYBLOCK as the
 // block's (block_colour), -1 where the layer is not found.
-bool read_vertices(TkList* list, std::vector<TkPlineVertex>& out, std::vector<int16_t>& faces,
+bool read_vertices(TkList* list, TkPlineVertices& out, std::vector<int16_t>& faces,
                    double default_start, double default_end, bool frame_pass,
                    std::vector<int16_t>* face_colours = nullptr, int16_t block_colour = -1) {
+  TkRegenContext& r = tk_regen;
+  uint32_t read = 0;
   while (emit_next(list)) {
+    ++r.records_within;
+    if (++read == kRecordsPerUnit) {
+      read = 0;
+      regen_progress_advance(kRecordsPerUnit);
+      regen_prepare_work(r.drawing, 1);
+      if (!regen_continue) return false;
+    }
     uint16_t kind = H().kind;
     if (kind == TK_SEQEND) return true;
     if (kind != TK_VERTEX) continue;
@@ -1555,19 +1592,31 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     r.pline_3d = 0;
     if (depth == 0) {
+      r.entities_done += int32_t(r.records_within);
       r.progress_share = r.entities_total > 0 ? 1.0 / r.entities_total : 0;
-      r.progress_at = r.entities_done * r.progress_share;
+      r.progress_at = std::min(r.entities_done * r.progress_share, 1.0);
     } else {
+      record += double(r.records_within);
       r.progress_share = list_share / records;
       r.progress_at = list_at + r.progress_share * std::min(record, records - 1);
       ++record;
     }
+    r.records_within = 0;
     r.stage_total = 0;
     r.stage_share = 0;
     regen_progress_reach(drawing, r.progress_at);
     if (!emit_next(list)) break;
     // Counted once read: a list that holds no more (paper space, often) counts nothing.
     if (depth == 0) ++r.entities_done;
+    // The records after this one: what a POLYLINE's sequence may take of the list at most. Its
+    // read is a stage of them, `part` of each one's share told as it is read (the rest is for
+    // the drawing of what was read), so that the pass moves through them as through entities.
+    const double records_left =
+        depth == 0 ? double(r.entities_total - r.entities_done) : records - record;
+    auto sequence_stage = [&](double part) {
+      if (records_left >= 1)
+        regen_progress_stage(0, part * records_left, uint64_t(records_left));
+    };
     // Each record read is work, drawn or not: a block of records that draw nothing, inserted
     // in a block inserted many times, must still reach the poll and the bound.
     regen_poll(drawing);
@@ -1578,8 +1627,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     if ((!r.state->paper_space && (paper_entity || r.inside_paper)) ||
         (paper_entity && cb->model_only)) {
       if (kind == TK_POLYLINE) {
-        std::vector<TkPlineVertex> skip;
+        TkPlineVertices skip;
         std::vector<int16_t> faces;
+        sequence_stage(1);
         read_vertices(list, skip, faces, 0, 0, true);
       }
       continue;
@@ -1632,8 +1682,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     // attributes. A block's own first and last entity only frame its list and stay.
     if ((h.flags & TK_ENTITY_INVISIBLE) && kind != TK_BLOCK && kind != TK_ENDBLK) {
       if (kind == TK_POLYLINE) {
-        std::vector<TkPlineVertex> skip;
+        TkPlineVertices skip;
         std::vector<int16_t> faces;
+        sequence_stage(1);
         read_vertices(list, skip, faces, 0, 0, true);
       } else if (kind == TK_INSERT && get<int16_t>(0)) {
         tk_skip_to_seqend(drawing, list);
@@ -1643,8 +1694,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     if (frozen && kind != TK_BLOCK && kind != TK_ENDBLK && kind != TK_VIEWPORT) {
       if (kind == TK_POLYLINE) {
-        std::vector<TkPlineVertex> skip;
+        TkPlineVertices skip;
         std::vector<int16_t> faces;
+        sequence_stage(1);
         read_vertices(list, skip, faces, 0, 0, true);
       }
       continue;
@@ -1801,11 +1853,18 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         uint16_t flags = get<uint16_t>(34);
         double sw = get<double>(8), ew = get<double>(16);
         int16_t m = get<int16_t>(30), n = get<int16_t>(32);
-        std::vector<TkPlineVertex> verts, frame;
+        TkPlineVertices verts;
+        std::vector<TkPlineVertex> frame;
         std::vector<int16_t> faces, face_colours;
+        sequence_stage(kSequenceRead);
         read_vertices(list, verts, faces, sw, ew, true, &face_colours, colour_in);
         H() = pheader;
-        if (!layer_on) break;
+        if (!layer_on || !regen_continue) break;
+        // The polyline's share is now that of all its records; what its read told of it, the
+        // drawing's stages go on from.
+        const double within = double(r.records_within);
+        r.progress_share *= 1 + within;
+        regen_progress_narrow(kSequenceRead * within / (1 + within), 1);
         // The spline's frame (its control points) is drawn as well while SPLFRAME is set, thin
         // and in the default linetype.
         size_t kept = 0;
@@ -1818,20 +1877,24 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           }
         }
         verts.resize(kept);
-        if ((flags & 4) && hdr && hdr->splframe && frame.size() > 1)
+        if ((flags & 4) && hdr && hdr->splframe && frame.size() > 1) {
           if (!regen_polyline(drawing, frame.data(), int32_t(frame.size()), flags & 1, false,
                               flags & 8, et, lv.vpm, &r.continuous))
             result = 0;
+          regen_progress_narrow(0, 1);  // the curve tells its own stages too
+        }
         if (flags & 64) {
-          regen_polyface(drawing, verts.data(), int32_t(verts.size()),
+          regen_polyface(drawing, verts,
                          reinterpret_cast<const int16_t(*)[4]>(faces.data()),
                          int32_t(faces.size() / 4), et, lv.vpm, lt, face_colours.data(), colour);
         } else if (flags & 16) {
-          regen_mesh(drawing, verts.data(), int32_t(verts.size()), m, n, flags & 1, flags & 32,
+          regen_mesh(drawing, verts, m, n, flags & 1, flags & 32,
                      et, lv.vpm, lt);
         } else {
-          if (!regen_polyline(drawing, verts.data(), int32_t(verts.size()), flags & 1,
-                              flags & 128, flags & 8, et, lv.vpm, lt))
+          HeldVertices source(verts);
+          if (!verts.empty() &&
+              !regen_polyline_from(drawing, &source, flags & 1, flags & 128, flags & 8, et,
+                                   lv.vpm, lt))
             result = 0;
         }
         break;
@@ -2834,5 +2897,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
   }
   r.ltscale = saved_ltscale;
   r.freeze_mask = saved_mask;
+  // A sequence the walk ended in (a stop, a failure) is not the outer walk's to count.
+  r.records_within = 0;
   return result;
 }

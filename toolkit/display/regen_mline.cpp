@@ -210,14 +210,22 @@ int16_t regen_mline(TkDrawing* drawing, const TkEntityData* data, int16_t bylaye
 
   std::vector<double> params, unused;
   std::vector<V3> first_points(static_cast<size_t>(n));
+  // Each pass over the vertices is a stage of the multiline's progress when it is an entity of
+  // its own, the fill's about as long as the lines'; a vertex is its elements' worth of the
+  // pass's pace, drawn or not.
+  const bool own = tk_regen.stage_total == 0;
   for (int pass = 0; pass < 2 && regen_continue; ++pass) {
     const bool lines = pass == 1;
     if (!lines && !fill) continue;
     TkBlob* r = blob_open_read(blob);
     if (!r) break;
+    if (own)
+      regen_progress_stage(lines && fill ? 0.5 : 0, lines || !fill ? 1 : 0.5, uint64_t(vertices));
     for (Element& e : el) e.pen_down = true;
     int16_t j = 0;
     for (; j < vertices && regen_continue; ++j) {
+      regen_progress_advance(1);
+      regen_prepare_work(drawing, uint64_t(n));
       V3 position, direction, miter;
       if (!read3(r, &position) || !read3(r, &direction) || !read3(r, &miter)) break;
       bool damaged = false;

@@ -409,6 +409,16 @@ void regen_look(TkDrawing* drawing) {
   if (tk_display_callbacks->poll) tk_display_callbacks->poll(drawing->user_data);
 }
 
+void regen_prepare_work(TkDrawing* drawing, uint64_t units) {
+  TkRegenContext& r = tk_regen;
+  const uint16_t interval = tk_display_callbacks->poll_interval;
+  r.poll_counter += uint32_t(units < interval ? units : interval);
+  if (r.poll_counter >= interval) {
+    r.poll_counter = 0;
+    regen_look(drawing);
+  }
+}
+
 namespace {
 
 // What regen_count_work does for a unit of work that neither reaches the bound nor is due a poll,

@@ -447,15 +447,28 @@ int16_t regen_polyline_from(TkDrawing* drawing, TkPlineSource* source, bool clos
   return 1;
 }
 
-void regen_polyface(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t vertex_count,
-                    const int16_t (*faces)[4], int32_t face_count, const double base[16],
-                    TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
-                    const int16_t* face_colours, int16_t colour) {
+namespace {
+
+// regen_polyface over vertices held in an array or in blocks.
+template <typename Vertices>
+void polyface(TkDrawing* drawing, const Vertices& vertices, int32_t vertex_count,
+              const int16_t (*faces)[4], int32_t face_count, const double base[16],
+              TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
+              const int16_t* face_colours, int16_t colour) {
   const TkHeader* hdr = drawing->header;
   bool all_edges = hdr && hdr->splframe != 0;
   tk_regen.pline_3d = 1;
   const int16_t* map = tk_display_callbacks->colour_map;
-  for (int32_t f = 0; f < face_count; ++f) {
+  // Its faces are the stage of its progress when it is an entity of its own; they are read at
+  // the pace of a light polyline's vertices, whether their edges show or not.
+  if (tk_regen.stage_total == 0 && face_count > 0) regen_progress_stage(0, 1, uint64_t(face_count));
+  uint32_t read = 0;
+  for (int32_t f = 0; f < face_count && regen_continue; ++f) {
+    if (++read == kVerticesPerUnit) {
+      read = 0;
+      regen_progress_advance(kVerticesPerUnit);
+      regen_prepare_work(drawing, 1);
+    }
     if (face_colours) {
       int16_t c = face_colours[f] >= 0 ? face_colours[f] : colour;
       if (c >= 0) regen_set_color(drawing, map[c & 0xFF]);
@@ -481,11 +494,16 @@ void regen_polyface(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t v
   tk_regen.pline_3d = 0;
 }
 
-void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count, int32_t m,
-                int32_t n, bool closed_m, bool closed_n, const double base[16],
-                TkConstViewMatrices matrices, const TkLinetypeRecord* linetype) {
+// regen_mesh over vertices held in an array or in blocks.
+template <typename Vertices>
+void mesh(TkDrawing* drawing, const Vertices& vertices, int32_t count, int32_t m, int32_t n,
+          bool closed_m, bool closed_n, const double base[16], TkConstViewMatrices matrices,
+          const TkLinetypeRecord* linetype) {
   if (m <= 0 || n <= 0 || int64_t(m) * n > count) return;
   tk_regen.pline_3d = 1;
+  // Its vertices are the stage of its progress when it is an entity of its own.
+  if (tk_regen.stage_total == 0) regen_progress_stage(0, 1, uint64_t(m) * uint64_t(n));
+  uint32_t read = 0;
   auto line = [&](int32_t i, int32_t j) {
     double p[3], q[3];
     std::memcpy(p, vertices[i].point, sizeof p);
@@ -493,8 +511,13 @@ void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count
     regen_line(drawing, p, q, base, matrices, linetype, drawing, nullptr, ++tk_regen.run_counter,
                0);
   };
-  for (int32_t i = 0; i < m; ++i)
+  for (int32_t i = 0; i < m && regen_continue; ++i)
     for (int32_t j = 0; j < n; ++j) {
+      if (++read == kVerticesPerUnit) {
+        read = 0;
+        regen_progress_advance(kVerticesPerUnit);
+        regen_prepare_work(drawing, 1);
+      }
       if (j + 1 < n)
         line(i * n + j, i * n + j + 1);
       else if (closed_n && n > 1)
@@ -505,4 +528,36 @@ void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count
         line(i * n + j, j);
     }
   tk_regen.pline_3d = 0;
+}
+
+}  // namespace
+
+void regen_polyface(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t vertex_count,
+                    const int16_t (*faces)[4], int32_t face_count, const double base[16],
+                    TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
+                    const int16_t* face_colours, int16_t colour) {
+  polyface(drawing, vertices, vertex_count, faces, face_count, base, matrices, linetype,
+           face_colours, colour);
+}
+
+void regen_polyface(TkDrawing* drawing, const TkPlineVertices& vertices,
+                    const int16_t (*faces)[4], int32_t face_count, const double base[16],
+                    TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
+                    const int16_t* face_colours, int16_t colour) {
+  const int32_t count = vertices.size() < size_t(INT32_MAX) ? int32_t(vertices.size()) : INT32_MAX;
+  polyface(drawing, vertices, count, faces, face_count, base, matrices, linetype, face_colours,
+           colour);
+}
+
+void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count, int32_t m,
+                int32_t n, bool closed_m, bool closed_n, const double base[16],
+                TkConstViewMatrices matrices, const TkLinetypeRecord* linetype) {
+  mesh(drawing, vertices, count, m, n, closed_m, closed_n, base, matrices, linetype);
+}
+
+void regen_mesh(TkDrawing* drawing, const TkPlineVertices& vertices, int32_t m, int32_t n,
+                bool closed_m, bool closed_n, const double base[16],
+                TkConstViewMatrices matrices, const TkLinetypeRecord* linetype) {
+  const int32_t count = vertices.size() < size_t(INT32_MAX) ? int32_t(vertices.size()) : INT32_MAX;
+  mesh(drawing, vertices, count, m, n, closed_m, closed_n, base, matrices, linetype);
 }

@@ -435,7 +435,12 @@ int16_t regen_proxy_graphics(TkDrawing* drawing, TkBlob* graphics, const double 
   Transforms transforms{tk_regen.viewport_count ? tk_regen.viewport_count : 1, {}};
   ProxyPrimitive pr;
   bool ok = xd_skip_proxy_header(blob) != 0;
+  // Its bytes are the stage of its progress when it is an entity of its own: a picture of many
+  // primitives tells how far it is at the pass's looks.
+  const bool own = tk_regen.stage_total == 0;
+  if (own) regen_progress_stage(0, 1, uint64_t(blob_length(graphics)));
   while (ok && !p.failed && regen_continue && xd_read_proxy_primitive(blob, &pr)) {
+    if (own) tk_regen.stage_done = uint64_t(blob_read_pos(blob));
     regen_poll(drawing);
     switch (pr.type) {
       case TK_PROXY_CIRCLE:

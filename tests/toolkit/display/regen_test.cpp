@@ -701,9 +701,11 @@ TEST_F(ProgressTest, MovesWhileAnArrayInsertedOnceIsDrawn) {
 }
 
 // A drawing of one large entity reports its progress as the entity is prepared and drawn, not 0
-// until its end: a survey trace of many vertices, a solid fill of many islands, a long spline and
-// a pattern of many lines each tell how far they are at the pass's polls. What reaches the
-// device is what a pass without a progress slot draws.
+// until its end: a survey trace of many vertices (a light polyline, or an old-style one whose
+// vertices are records of their own), a solid fill of many islands, a long spline, a pattern of
+// many lines, meshes, a multiline, a long paragraph text and a proxy's picture each tell how far
+// they are at the pass's polls. What reaches the device is what a pass without a progress slot
+// draws.
 class OneEntityProgressTest : public DisplayTest {
  public:
   void AddTrace(int vertices) {
@@ -771,6 +773,149 @@ class OneEntityProgressTest : public DisplayTest {
     const double spacing = 100.0 / lines;
     add_hatch(p, 0, {{0, 0, 0, 0, spacing, {}}, {kPi / 2, 0, 0, -spacing, 0, {}}});
   }
+  // An old-style POLYLINE of the polyline flags, its vertices (each of the vertex flags) as
+  // records of their own that end in a SEQEND, at the points `at` gives them.
+  void AddSequence(uint16_t flags, uint16_t vertex_flags, int vertices,
+                   const std::function<void(int, double[3])>& at, int16_t m = 0, int16_t n = 0) {
+    start(TK_POLYLINE);
+    put<uint16_t>(34, flags);
+    put<int16_t>(30, m);
+    put<int16_t>(32, n);
+    add();
+    for (int i = 0; i < vertices; ++i) {
+      double p[3] = {0, 0, 0};
+      at(i, p);
+      start(TK_VERTEX);
+      put3(0, p[0], p[1], p[2]);
+      put<uint16_t>(TK_VERTEX_FLAGS, vertex_flags);
+      add();
+    }
+    start(TK_SEQEND);
+    add();
+  }
+  // The survey trace as an old-style polyline, flat or climbing.
+  void AddOldTrace(int vertices) {
+    AddSequence(0, 0, vertices, [](int i, double p[3]) { TracePoint(i, p); });
+  }
+  void AddOld3dTrace(int vertices) {
+    AddSequence(8, 32, vertices, [](int i, double p[3]) {
+      TracePoint(i, p);
+      p[2] = i % 7;
+    });
+  }
+  static void TracePoint(int i, double p[3]) {
+    p[0] = double(i % 1000) / 10;
+    p[1] = double(i / 1000) / 5 + (i % 2) * 0.1;
+  }
+  // A terrain of `side` x `side` vertices as a polygon mesh.
+  void AddMesh(int side) {
+    AddSequence(16, 64, side * side, [side](int i, double p[3]) {
+      p[0] = 100.0 * (i / side) / side;
+      p[1] = 100.0 * (i % side) / side;
+      p[2] = i % 5;
+    }, int16_t(side), int16_t(side));
+  }
+  // The same terrain as a polyface mesh: its vertices, then a face of each square between them.
+  void AddPolyface(int side) {
+    start(TK_POLYLINE);
+    put<uint16_t>(34, 64);
+    add();
+    for (int i = 0; i < side * side; ++i) {
+      start(TK_VERTEX);
+      put3(0, 100.0 * (i / side) / side, 100.0 * (i % side) / side, i % 5);
+      put<uint16_t>(TK_VERTEX_FLAGS, 64 + 128);
+      add();
+    }
+    for (int i = 0; i + side < side * side; ++i) {
+      if (i % side == side - 1) continue;
+      const int16_t corners[4] = {int16_t(i + 1), int16_t(i + 2), int16_t(i + side + 2),
+                                  int16_t(i + side + 1)};
+      start(TK_VERTEX);
+      put<uint16_t>(TK_VERTEX_FLAGS, 128);
+      for (int k = 0; k < 4; ++k) put<int16_t>(74 + 8 * k, corners[k]);
+      add();
+    }
+    start(TK_SEQEND);
+    add();
+  }
+  // A multiline of two elements zigzagging up the view through `vertices` vertices.
+  void AddMline(int vertices) {
+    TkObjectHeader oh{};
+    TkObjectData od;
+    std::memset(&od, 0, sizeof od);
+    oh.type = TK_OBJ_MLINESTYLE;
+    tk_init_object(d, &oh, &od);
+    ASSERT_EQ(tk_next_handle(d, nullptr, 0, &oh.handle), 1);
+    od.mlinestyle.element_count = 2;
+    od.mlinestyle.elements = blob_alloc(TK_BLOB_CHUNK_SIZE);
+    TkBlob* w = blob_create(od.mlinestyle.elements);
+    const TkMlineElement elements[2] = {{1, 32767, 0.5}, {2, 32767, -0.5}};
+    for (const TkMlineElement& e : elements) tk_mlstyle_element_write(w, &e);
+    blob_close_write(w);
+    ASSERT_EQ(tk_object_add(d, &oh, &od), 1);
+    start(TK_MLINE);
+    put<double>(0, 1.0);
+    put<int16_t>(10, 1);
+    put<int16_t>(12, 2);
+    put<int16_t>(14, int16_t(vertices));
+    put<TkHandle>(TK_MLINE_STYLE, oh.handle);
+    TkBlob* b = blob_alloc(TK_BLOB_CHUNK_SIZE);
+    w = blob_create(b);
+    for (int j = 0; j < vertices; ++j) {
+      const double v[9] = {(j % 2) * 100.0, 100.0 * j / vertices, 0, 1, 0, 0, 0, 1, 0};
+      blob_write(w, v, sizeof v);
+      for (int e = 0; e < 2; ++e) {
+        const double p[2] = {e == 0 ? 0.5 : -0.5, 0.0};
+        const int16_t two = 2, none = 0;
+        blob_write(w, &two, 2);
+        blob_write(w, p, sizeof p);
+        blob_write(w, &none, 2);
+      }
+    }
+    blob_close_write(w);
+    put<TkBlob*>(TK_MLINE_BLOB, b);
+    add();
+  }
+  // A paragraph text of `bytes` bytes of words that wrap at the view's width.
+  void AddLongMtext(int bytes) {
+    static const char* const kWords[] = {"survey ", "station ", "12.5 ", "north ", "of ", "the "};
+    std::string text;
+    for (int i = 0; text.size() + 8 < size_t(bytes); ++i) text += kWords[i * 7 % 6];
+    std::vector<uint8_t> blob(text.begin(), text.end());
+    blob.push_back(0);
+    start(TK_MTEXT);
+    put3(0, 0, 100);
+    put(48, 0.25);
+    put(56, 100.0);
+    put<uint8_t>(64, 1);
+    put<TkBlob*>(TK_MTEXT_BLOB, display_test::blob_of(blob));
+    add();
+  }
+  // A proxy entity whose picture is `primitives` short polylines across the view.
+  void AddProxy(int primitives) {
+    std::vector<uint8_t> g(8, 0);
+    auto u32 = [&g](uint32_t v) { g.insert(g.end(), (uint8_t*)&v, (uint8_t*)&v + 4); };
+    auto f64 = [&g](double v) { g.insert(g.end(), (uint8_t*)&v, (uint8_t*)&v + 8); };
+    for (int i = 0; i < primitives; ++i) {
+      const size_t at = g.size();
+      u32(0);
+      u32(6);  // a polyline
+      u32(3);
+      const double y = 100.0 * i / primitives;
+      for (double x : {0.0, 50.0, 100.0}) {
+        f64(x);
+        f64(y + (x == 50 ? 0.5 : 0));
+        f64(0);
+      }
+      const uint32_t size = uint32_t(g.size() - at);
+      std::memcpy(g.data() + at, &size, 4);
+    }
+    const uint32_t total = uint32_t(g.size());
+    std::memcpy(g.data(), &total, 4);
+    start(498);  // a proxy entity
+    put<TkBlob*>(32, display_test::blob_of(g));
+    add();
+  }
 };
 
 TEST_F(OneEntityProgressTest, TheShareMovesWhileOneLargeEntityIsDrawn) {
@@ -778,11 +923,22 @@ TEST_F(OneEntityProgressTest, TheShareMovesWhileOneLargeEntityIsDrawn) {
     const char* what;
     void (OneEntityProgressTest::*add)(int);
     int size;
+    int widest;  // percent: the widest step between two shares told before the end
   } cases[] = {
-      {"a polyline of many vertices", &OneEntityProgressTest::AddTrace, 200000},
-      {"a solid hatch of many islands", &OneEntityProgressTest::AddPlate, 60},
-      {"a long spline", &OneEntityProgressTest::AddSpline, 20000},
-      {"a hatch of a fine pattern", &OneEntityProgressTest::AddFinePattern, 2000},
+      {"a polyline of many vertices", &OneEntityProgressTest::AddTrace, 200000, 5},
+      {"a solid hatch of many islands", &OneEntityProgressTest::AddPlate, 60, 5},
+      {"a long spline", &OneEntityProgressTest::AddSpline, 20000, 10},
+      {"a hatch of a fine pattern", &OneEntityProgressTest::AddFinePattern, 2000, 20},
+      // Old-style polylines and meshes: their vertices are records of their own, read before
+      // anything is drawn.
+      {"an old-style polyline of many vertices", &OneEntityProgressTest::AddOldTrace, 200000, 5},
+      {"an old-style 3D polyline of many vertices", &OneEntityProgressTest::AddOld3dTrace, 200000, 5},
+      {"a polygon mesh of many vertices", &OneEntityProgressTest::AddMesh, 300, 5},
+      {"a polyface mesh of many faces", &OneEntityProgressTest::AddPolyface, 180, 5},
+      // One record of much to walk.
+      {"a multiline of many vertices", &OneEntityProgressTest::AddMline, 30000, 5},
+      {"a long paragraph text", &OneEntityProgressTest::AddLongMtext, 60000, 5},
+      {"a proxy entity of many primitives", &OneEntityProgressTest::AddProxy, 30000, 5},
   };
   auto drawn = [] {
     std::vector<display_test::Call> out;
@@ -796,7 +952,7 @@ TEST_F(OneEntityProgressTest, TheShareMovesWhileOneLargeEntityIsDrawn) {
       if (a[i].slot != b[i].slot || a[i].a != b[i].a || a[i].b != b[i].b || a[i].pts != b[i].pts) return false;
     return true;
   };
-  const auto check = [&](const char* what, const std::function<void()>& add) {
+  const auto check = [&](const char* what, const std::function<void()>& add, int widest) {
     SCOPED_TRACE(what);
     TearDown();
     SetUp();
@@ -833,6 +989,10 @@ TEST_F(OneEntityProgressTest, TheShareMovesWhileOneLargeEntityIsDrawn) {
     int between = 0;
     for (int p : percents) between += p > 0 && p < 100;
     EXPECT_GE(between, 8) << "the share stood while the entity was drawn";
+    // The entity reaches a look within each step of its work (within each twentieth where
+    // its preparation and drawing look as often as a light polyline's walk).
+    for (size_t i = 1; i + 1 < percents.size(); ++i)
+      EXPECT_LE(percents[i] - percents[i - 1], widest) << "after " << percents[i - 1];
     // Some of it is told while the entity's output is under way: before its last call to the
     // device and after its first (a solid fill's loops go in one call, which tells its bands).
     if (plain.size() > 1) {
@@ -842,7 +1002,52 @@ TEST_F(OneEntityProgressTest, TheShareMovesWhileOneLargeEntityIsDrawn) {
       EXPECT_GE(amid, 4) << "told only before or after the drawing";
     }
   };
-  for (const auto& c : cases) check(c.what, [&] { (this->*c.add)(c.size); });
+  for (const auto& c : cases) check(c.what, [&] { (this->*c.add)(c.size); }, c.widest);
+}
+
+// A stop asked at the first look past a quarter of the pass (the user's Esc) ends the pass
+// within the entity, whether it is being read, taken apart or drawn: little work follows it,
+// and the entity is not drawn whole.
+TEST_F(OneEntityProgressTest, AStopAmidOneLargeEntityEndsItThere) {
+  const struct {
+    const char* what;
+    void (OneEntityProgressTest::*add)(int);
+    int size;
+  } cases[] = {
+      {"a polyline of many vertices", &OneEntityProgressTest::AddTrace, 200000},
+      {"an old-style polyline of many vertices", &OneEntityProgressTest::AddOldTrace, 200000},
+      {"a polygon mesh of many vertices", &OneEntityProgressTest::AddMesh, 300},
+      {"a polyface mesh of many faces", &OneEntityProgressTest::AddPolyface, 180},
+      {"a multiline of many vertices", &OneEntityProgressTest::AddMline, 30000},
+      {"a long paragraph text", &OneEntityProgressTest::AddLongMtext, 60000},
+      {"a proxy entity of many primitives", &OneEntityProgressTest::AddProxy, 30000},
+  };
+  static uint64_t stopped_at;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    (this->*c.add)(c.size);
+    ASSERT_EQ(regen(), 1);  // the extents found
+    ASSERT_EQ(regen(), 1);
+    const size_t whole = calls.size();
+    stopped_at = 0;
+    tk_set_progress_callback(display_test::on_progress);
+    tk_set_poll_callback([](TkUserData) {
+      if (!stopped_at && tk_regen.reported_percent >= 25) {
+        stopped_at = regen_work_done();
+        regen_continue = 0;
+      }
+    });
+    regen();
+    tk_set_poll_callback(nullptr);
+    tk_set_progress_callback(nullptr);
+    ASSERT_NE(stopped_at, 0u);
+    EXPECT_LE(regen_work_done() - stopped_at, 4u * tk_display_callbacks->poll_interval);
+    size_t drawn = 0;
+    for (const display_test::Call& c : calls) drawn += c.slot != 5;
+    EXPECT_LT(drawn, whole);
+  }
 }
 
 // The plate redrawn from its display lists: its fill's points are read at once, and the share
