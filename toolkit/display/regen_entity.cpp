@@ -663,8 +663,11 @@ struct Sides {
   explicit Sides(uint8_t sides) { g_extents_sides = sides; }
   ~Sides() { g_extents_sides = saved; }
 };
-// Single insertions' stamps taken before their finds are weighed against them.
-constexpr uint64_t kSingleStampsTried = 64;
+// Single insertions' stamps taken before their finds are weighed against them. Each one taken
+// for an insertion whose key never comes again costs a walk of its cell and its placing besides
+// the walk the exact road makes, and a drawing whose insertions find each other's stamps shows it
+// within a few (finds go on being counted after, and bring the taking back).
+constexpr uint64_t kSingleStampsTried = 16;
 // Of the single insertions passed over, one in so many still takes its stamp at first, and one in
 // kSingleStampEveryMost at last.
 constexpr uint64_t kSingleStampEvery = 16;
