@@ -675,7 +675,7 @@ constexpr uint64_t kSingleStampEveryMost = 4096;
 
 // A block's single insertions whose measure found nothing to do but walk them on the exact road
 // (each larger than a pixel, in the view, no stamp placed): a site plan of trees each at a turn of
-// its own. Past kPlainRun of them in a row in one pass at one view, the block's single insertions
+// its own. Past kPlainRun of them in a row in one pass in one viewport, the block's single insertions
 // are walked on the exact road unmeasured but for one in kPlainRun, whose measure starts the count
 // again should it find otherwise (an insertion under a pixel or outside the view): the measure and
 // the search for a stamp cost such a drawing more than the fast road saved it. An insertion walked
@@ -685,7 +685,7 @@ constexpr uint64_t kSingleStampEveryMost = 4096;
 constexpr uint32_t kPlainRun = 64;
 struct PlainRun {
   uint32_t pass = 0;  // tk_regen.passes when it was counted
-  double view[16];    // the viewport's matrix it was counted at
+  int viewport = -1;  // the viewport it was counted in
   uint32_t run = 0, unmeasured = 0;
 };
 // Raised whenever kept measures are dropped: a run held across a walk is counted on only while
@@ -715,7 +715,7 @@ struct DrawingMeasures {
   // while finds stay few.
   uint64_t single_every = kSingleStampEvery;
   // Single insertions of a block measured and then walked on the exact road all the same, one
-  // after another at one view (see kPlainRun), by block.
+  // after another in one viewport (see kPlainRun), by block.
   std::unordered_map<const TkList*, PlainRun> plain;
 };
 
@@ -2105,9 +2105,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             last = LastPlainRun{drawing, blist, g_measures_dropped, plain_run};
           }
           plain_dropped = g_measures_dropped;
-          if (plain_run->pass != r.passes || std::memcmp(plain_run->view, vm, sizeof plain_run->view) != 0) {
+          if (plain_run->pass != r.passes || plain_run->viewport != v) {
             plain_run->pass = r.passes;
-            std::memcpy(plain_run->view, vm, sizeof plain_run->view);
+            plain_run->viewport = v;
             plain_run->run = plain_run->unmeasured = 0;
           }
           if (plain_run->run >= kPlainRun && ++plain_run->unmeasured % kPlainRun != 0) {
