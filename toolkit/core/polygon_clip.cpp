@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -111,8 +112,18 @@ class Arena {
   };
   static constexpr size_t kHeader = (sizeof(Block) + 15) & ~size_t(15);
   static constexpr size_t kChunk = 64 * 1024;
+  // The records of a clip of a few loops (a fill of a small symbol cut to the view) fit in the
+  // arena itself, where the sweep lives: such a clip asks the allocator for no block of 64 KB,
+  // whose request and release sort the allocator's free lists each time and cost it more than
+  // the clip itself when a drawing makes tens of thousands of them.
+  static constexpr size_t kInline = 4096;
   void* raw(size_t size) {
     size = (size + 15) & ~size_t(15);
+    if (!head_ && kInline - inline_used_ >= size) {
+      void* p = inline_ + inline_used_;
+      inline_used_ += size;
+      return p;
+    }
     if (!head_ || head_->size - head_->used < size) {
       size_t capacity = size > kChunk ? size : kChunk;
       auto* block = static_cast<Block*>(mem_alloc(kHeader + capacity));
@@ -136,6 +147,8 @@ class Arena {
     return p;
   }
   Block* head_ = nullptr;
+  size_t inline_used_ = 0;
+  alignas(16) unsigned char inline_[kInline];
 };
 
 // What one strip costs, in units of the sweep's work: its two triangles go to the display.
@@ -187,17 +200,91 @@ struct SortedEdge {
   SortedEdge* prev;
 };
 
+// An edge of a finished contour, as strips are cut from it.
+struct StripEdge {
+  double x0, y0, x1, y1;  // y0 < y1
+};
+
+// The lists one call works in, kept on the thread from call to call: a drawing that fills tens of
+// thousands of small areas would otherwise ask the allocator for each list at every fill, and
+// grow each a few times over. A call begun while another is under way (a charge that reaches
+// another clip) works in lists of its own; lists a large clip grew are let go after it.
+struct Lists {
+  std::vector<double> beams;
+  std::vector<Intersection*> crossings;  // of the beam being swept
+  std::vector<char> skip_subject, skip_clip, subject_hit, clip_hit;
+  std::vector<double> subject_boxes, clip_boxes;
+  // Cutting strips: the edges' heights, the edges, the finished strips, the edges over a beam
+  // and those in their order across it.
+  std::vector<double> ys;
+  std::vector<StripEdge> segs;
+  std::vector<TkClipContour> strips;
+  std::vector<const StripEdge*> active;
+  std::vector<std::pair<double, const StripEdge*>> order;
+  bool busy = false;
+};
+
+class BorrowedLists {
+ public:
+  BorrowedLists() {
+    Lists& kept = kept_lists();
+    if (kept.busy) {
+      own_.reset(new Lists);
+      lists_ = own_.get();
+    } else {
+      lists_ = &kept;
+      kept.busy = true;
+    }
+  }
+  ~BorrowedLists() {
+    if (own_) return;
+    let_go_if_large(lists_->beams);
+    let_go_if_large(lists_->crossings);
+    let_go_if_large(lists_->skip_subject);
+    let_go_if_large(lists_->skip_clip);
+    let_go_if_large(lists_->subject_hit);
+    let_go_if_large(lists_->clip_hit);
+    let_go_if_large(lists_->subject_boxes);
+    let_go_if_large(lists_->clip_boxes);
+    let_go_if_large(lists_->ys);
+    let_go_if_large(lists_->segs);
+    let_go_if_large(lists_->strips);
+    let_go_if_large(lists_->active);
+    let_go_if_large(lists_->order);
+    lists_->busy = false;
+  }
+  BorrowedLists(const BorrowedLists&) = delete;
+  BorrowedLists& operator=(const BorrowedLists&) = delete;
+  Lists& operator*() const { return *lists_; }
+
+ private:
+  static Lists& kept_lists() {
+    thread_local Lists lists;
+    return lists;
+  }
+  template <typename T>
+  static void let_go_if_large(std::vector<T>& list) {
+    if (list.capacity() * sizeof(T) > 64 * 1024) std::vector<T>().swap(list);
+  }
+  Lists* lists_ = nullptr;
+  std::unique_ptr<Lists> own_;
+};
+
 struct Sweep {
-  explicit Sweep(TkClipWork* work) : budget(work) {}
+  Sweep(TkClipWork* work, Lists& lists)
+      : budget(work), beams(lists.beams), crossings(lists.crossings), lists(lists) {
+    beams.clear();
+  }
   Arena arena;
   Budget budget;
   ClipOp op;
   LocalMin* lmt = nullptr;
-  std::vector<double> beams;
+  std::vector<double>& beams;
   OutPolygon* out = nullptr;
   Edge* aet = nullptr;
   size_t vertex_total = 0;
-  std::vector<Intersection*> crossings;  // of the beam being swept
+  std::vector<Intersection*>& crossings;  // of the beam being swept
+  Lists& lists;
 };
 
 void box_of(const TkClipContour& c, double box[4]) {
@@ -216,12 +303,18 @@ bool boxes_overlap(const double a[4], const double b[4]) {
 }
 
 // Contours of each input that can play no part in an intersection or difference.
-void preselect(const TkClipPolygon* subject, const TkClipPolygon* clip, ClipOp op,
+void preselect(Lists& lists, const TkClipPolygon* subject, const TkClipPolygon* clip, ClipOp op,
                std::vector<char>& skip_subject, std::vector<char>& skip_clip) {
-  std::vector<double> sbox(size_t(subject->count) * 4), cbox(size_t(clip->count) * 4);
+  std::vector<double>& sbox = lists.subject_boxes;
+  std::vector<double>& cbox = lists.clip_boxes;
+  sbox.resize(size_t(subject->count) * 4);
+  cbox.resize(size_t(clip->count) * 4);
   for (int32_t i = 0; i < subject->count; ++i) box_of(subject->contours[i], &sbox[4 * i]);
   for (int32_t j = 0; j < clip->count; ++j) box_of(clip->contours[j], &cbox[4 * j]);
-  std::vector<char> subject_hit(subject->count, 0), clip_hit(clip->count, 0);
+  std::vector<char>& subject_hit = lists.subject_hit;
+  std::vector<char>& clip_hit = lists.clip_hit;
+  subject_hit.assign(size_t(subject->count), 0);
+  clip_hit.assign(size_t(clip->count), 0);
   for (int32_t i = 0; i < subject->count; ++i)
     for (int32_t j = 0; j < clip->count; ++j)
       if (boxes_overlap(&sbox[4 * i], &cbox[4 * j])) subject_hit[i] = clip_hit[j] = 1;
@@ -859,9 +952,12 @@ void run_sweep(Sweep& s, const TkClipPolygon* subject, const TkClipPolygon* clip
   static const TkClipPolygon kEmpty{0, nullptr, nullptr};
   if (is_empty(subject)) subject = &kEmpty;
   if (is_empty(clip)) clip = &kEmpty;
-  std::vector<char> skip_subject(subject->count, 0), skip_clip(clip->count, 0);
+  std::vector<char>& skip_subject = s.lists.skip_subject;
+  std::vector<char>& skip_clip = s.lists.skip_clip;
+  skip_subject.assign(size_t(subject->count), 0);
+  skip_clip.assign(size_t(clip->count), 0);
   if ((s.op == CLIP_DIFFERENCE || s.op == CLIP_INTERSECTION) && subject->count && clip->count)
-    preselect(subject, clip, s.op, skip_subject, skip_clip);
+    preselect(s.lists, subject, clip, s.op, skip_subject, skip_clip);
   build_edges(s, subject, skip_subject, SUBJ);
   build_edges(s, clip, skip_clip, CLIP);
   std::sort(s.beams.begin(), s.beams.end());
@@ -910,13 +1006,13 @@ int16_t collect_polygons(Sweep& s, TkClipPolygon* out) {
 
 // Cuts the area of finished contours into one four-vertex strip (two triangles) per band of
 // each beam between a left and a right edge.
-int16_t polygons_to_strips(const TkClipPolygon* p, TkTriStrip* out, TkClipWork* work) {
-  struct Seg {
-    double x0, y0, x1, y1;  // y0 < y1
-  };
+int16_t polygons_to_strips(Lists& lists, const TkClipPolygon* p, TkTriStrip* out, TkClipWork* work) {
+  using Seg = StripEdge;
   *out = TkTriStrip{0, nullptr};
-  std::vector<Seg> segs;
-  std::vector<double> ys;
+  std::vector<Seg>& segs = lists.segs;
+  std::vector<double>& ys = lists.ys;
+  segs.clear();
+  ys.clear();
   for (int32_t c = 0; c < p->count; ++c) {
     const TkClipContour& k = p->contours[c];
     for (int32_t i = 0; i < k.count; ++i) {
@@ -933,9 +1029,11 @@ int16_t polygons_to_strips(const TkClipPolygon* p, TkTriStrip* out, TkClipWork* 
   auto x_at = [](const Seg& s, double y) {
     return s.x0 + (s.x1 - s.x0) * (y - s.y0) / (s.y1 - s.y0);
   };
-  std::vector<TkClipContour> strips;
-  std::vector<const Seg*> active;
-  std::vector<std::pair<double, const Seg*>> order;
+  std::vector<TkClipContour>& strips = lists.strips;
+  std::vector<const Seg*>& active = lists.active;
+  std::vector<std::pair<double, const Seg*>>& order = lists.order;
+  strips.clear();
+  active.clear();
   size_t next = 0;
   bool ok = true;
   bool bound = false;
@@ -1001,7 +1099,8 @@ int16_t polygon_clip(ClipOp op, const TkClipPolygon* subject, const TkClipPolygo
   TkClipPolygon out{0, nullptr, nullptr};
   if (!trivially_empty(op, subject, clip)) {
     try {
-      Sweep s(work);
+      BorrowedLists lists;
+      Sweep s(work, *lists);
       s.op = op;
       run_sweep(s, subject, clip);
       if (!collect_polygons(s, &out)) return 0;
@@ -1027,7 +1126,12 @@ int16_t tristrip_clip(ClipOp op, const TkClipPolygon* subject, const TkClipPolyg
   int16_t ok = polygon_clip(op, subject, clip, &area, work);
   if (ok != 1) return ok;
   TkTriStrip out{0, nullptr};
-  ok = polygons_to_strips(&area, &out, work);
+  try {
+    BorrowedLists lists;
+    ok = polygons_to_strips(*lists, &area, &out, work);
+  } catch (const std::bad_alloc&) {
+    ok = 0;
+  }
   if (ok == CLIP_BOUND_REACHED) work->exceeded = 1;
   clip_free_polygon(&area);
   if (ok != 1) return ok;

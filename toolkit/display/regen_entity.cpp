@@ -700,12 +700,41 @@ struct Sides {
   explicit Sides(uint8_t sides) { g_extents_sides = sides; }
   ~Sides() { g_extents_sides = saved; }
 };
-// Single insertions' stamps taken before their finds are weighed against them.
-constexpr uint64_t kSingleStampsTried = 64;
+// Single insertions' stamps taken before their finds are weighed against them. Each one taken
+// for an insertion whose key never comes again costs a walk of its cell and its placing besides
+// the walk the exact road makes, and a drawing whose insertions find each other's stamps shows it
+// within a few (finds go on being counted after, and bring the taking back).
+constexpr uint64_t kSingleStampsTried = 16;
 // Of the single insertions passed over, one in so many still takes its stamp at first, and one in
 // kSingleStampEveryMost at last.
 constexpr uint64_t kSingleStampEvery = 16;
 constexpr uint64_t kSingleStampEveryMost = 4096;
+
+// A block's single insertions whose measure found nothing to do but walk them on the exact road
+// (each larger than a pixel, in the view, no stamp placed): a site plan of trees each at a turn of
+// its own. Past kPlainRun of them in a row in one pass in one viewport, the block's single insertions
+// are walked on the exact road unmeasured but for one in kPlainRun, whose measure starts the count
+// again should it find otherwise (an insertion under a pixel or outside the view): the measure and
+// the search for a stamp cost such a drawing more than the fast road saved it. An insertion walked
+// unmeasured draws what the exact road draws; those the count walks before a measure finds
+// otherwise cost what the exact road costs. Each pass counts afresh, so that a pass draws what
+// the same pass drew before it.
+constexpr uint32_t kPlainRun = 64;
+struct PlainRun {
+  uint32_t pass = 0;  // tk_regen.passes when it was counted
+  int viewport = -1;  // the viewport it was counted in
+  uint32_t run = 0, unmeasured = 0;
+};
+// Raised whenever kept measures are dropped: a run held across a walk is counted on only while
+// its record stands.
+uint64_t g_measures_dropped = 0;
+// The run last looked up: the insertions of such a plan are of one block, one after another.
+struct LastPlainRun {
+  const TkDrawing* drawing = nullptr;
+  const TkList* list = nullptr;
+  uint64_t dropped = 0;
+  PlainRun* run = nullptr;
+} g_last_plain_run;
 
 struct DrawingMeasures {
   uint32_t serial = 0;
@@ -722,6 +751,9 @@ struct DrawingMeasures {
   // Single insertions passed over before the next takes its stamp: doubled at each such take
   // while finds stay few.
   uint64_t single_every = kSingleStampEvery;
+  // Single insertions of a block measured and then walked on the exact road all the same, one
+  // after another in one viewport (see kPlainRun), by block.
+  std::unordered_map<const TkList*, PlainRun> plain;
 };
 
 std::unordered_map<const TkDrawing*, DrawingMeasures> g_measures;
@@ -771,7 +803,10 @@ uint64_t measure_signature(TkDrawing* drawing) {
 DrawingMeasures& measures_of(TkDrawing* drawing) {
   auto found = g_measures.find(drawing);
   if (found == g_measures.end()) {
-    if (g_measures.size() >= kMeasuredDrawings) g_measures.clear();
+    if (g_measures.size() >= kMeasuredDrawings) {
+      g_measures.clear();
+      ++g_measures_dropped;
+    }
     found = g_measures.emplace(drawing, DrawingMeasures{}).first;
     found->second.serial = drawing->serial;
     found->second.signature = measure_signature(drawing);
@@ -780,6 +815,7 @@ DrawingMeasures& measures_of(TkDrawing* drawing) {
   DrawingMeasures& m = found->second;
   if (m.serial != drawing->serial) {
     m = DrawingMeasures{};
+    ++g_measures_dropped;
     m.serial = drawing->serial;
     g_measures_checked = nullptr;
   }
@@ -2117,6 +2153,31 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         bool shaped = tk_fast_roads.subpixel_cull && kind == TK_INSERT && !xref && !filtered && vend - vfirst == 1 &&
                       regen_viewport_served(v) && placed_rows > 0 && placed_cols > 0;
         const double* vm = r.state->viewports[v].matrix;
+        // A single insertion of a block whose single insertions the fast road walks as the exact
+        // road does (see kPlainRun); a pass past its bound, which draws from the measures, is not
+        // counted.
+        PlainRun* plain_run = nullptr;
+        uint64_t plain_dropped = 0;
+        bool walked_plain = false;
+        if (shaped && placed_rows == 1 && placed_cols == 1 && !r.measuring) {
+          LastPlainRun& last = g_last_plain_run;
+          if (last.run && last.drawing == drawing && last.list == blist && last.dropped == g_measures_dropped) {
+            plain_run = last.run;
+          } else {
+            plain_run = &measures_of(drawing).plain[blist];
+            last = LastPlainRun{drawing, blist, g_measures_dropped, plain_run};
+          }
+          plain_dropped = g_measures_dropped;
+          if (plain_run->pass != r.passes || plain_run->viewport != v) {
+            plain_run->pass = r.passes;
+            plain_run->viewport = v;
+            plain_run->run = plain_run->unmeasured = 0;
+          }
+          if (plain_run->run >= kPlainRun && ++plain_run->unmeasured % kPlainRun != 0) {
+            shaped = false;
+            plain_run = nullptr;
+          }
+        }
         // The first cell's device matrix, once had: its first three rows are the linear part its
         // box, its stamp's key and the cells' shapes share, its last its place on the device.
         double origin_device[16];
@@ -2732,11 +2793,14 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             }
             cell_progress(row, col);
             entity_list_rewind(blist);
+            walked_plain = true;
             if (!regen_entity(drawing, blist, cell, colour, inherited, lineweight,
                               int16_t(depth + 1), xref_depth, r.freeze_mask))
               result = 0;
           }
         }
+        if (plain_run && plain_dropped == g_measures_dropped)
+          plain_run->run = walked_plain ? plain_run->run + 1 : 0;
         // A pass stopped leaves what it gathered undrawn, as it leaves the cells after them.
         if (gather && regen_continue) regen_stamp_gather_flush(drawing, *gather);
         r.cells_unplaced += unplaced;

@@ -69,6 +69,8 @@ std::vector<double> g_work_a, g_work_b;
 // Where the edges of a fill handed to the device cross the middles of its rows (device_fill_cost).
 std::vector<double> g_crossings;
 std::vector<int32_t> g_ints;
+// A strip's triangle as the device takes it.
+std::vector<int32_t> g_strip_ints;
 
 // Device coordinates truncated toward zero; false when one does not fit a 32-bit integer.
 bool to_ints(const TkClipVertex* p, int32_t n, std::vector<int32_t>& out) {
@@ -553,7 +555,7 @@ bool send_loops_in_window(TkDrawing* drawing, const Loops& set, const double w[4
 
 // Sends the triangles of strips through the fill-polygon slot.
 void emit_strips(TkDrawing* drawing, const TkTriStrip& strips, TkDisplayState* state) {
-  std::vector<int32_t> ints;
+  std::vector<int32_t>& ints = g_strip_ints;
   for (int32_t k = 0; k < strips.count; ++k) {
     int32_t n = strips_vertex_count(&strips, k);
     const TkClipVertex* p = strips_points(&strips, k);
@@ -854,13 +856,16 @@ int16_t fill_region(TkDrawing* drawing, const Region& region, const std::vector<
     }
     TkLoopSet* set = region_set(region, sizes, matrices[v]);
     if (!set) return tk_fail_alloc(TK_ERR_REGEN_FILL);
-    TkLoopSet* rect = nullptr;
-    if (!boundary) {
-      const double corners[8] = {window[0], window[1], window[2], window[1],
-                                 window[2], window[3], window[0], window[3]};
-      boundary = rect = loop_set_from_points(corners, 4);
-    }
-    int16_t ok = boundary ? 1 : 0;
+    // The viewport's rectangle as a loop set of its own, where it stands: asked of the allocator
+    // at each fill, it cost more than cutting a small fill to it.
+    TkClipVertex corners[4] = {
+        {window[0], window[1]}, {window[2], window[1]}, {window[2], window[3]}, {window[0], window[3]}};
+    TkClipContour rect_loop{4, corners};
+    int32_t rect_hole = 0;
+    TkLoopSet rect_set{1, &rect_hole, &rect_loop};
+    const bool rect = !boundary;
+    if (rect) boundary = &rect_set;
+    int16_t ok = 1;
     // A clip that reaches its bound leaves the region to be filled row by row.
     TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     int32_t got = 0;
@@ -895,7 +900,6 @@ int16_t fill_region(TkDrawing* drawing, const Region& region, const std::vector<
     }
     if (got == LOOP_SET_BOUND_REACHED && regen_continue)
       fill_by_rows(drawing, set, boundary, v != 0 ? r.host : nullptr);
-    loop_set_free(rect);
     loop_set_free(set);
     if (!ok) return tk_fail_alloc(TK_ERR_REGEN_FILL);
   }
