@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -2164,16 +2165,24 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           if (last.run && last.drawing == drawing && last.list == blist && last.dropped == g_measures_dropped) {
             plain_run = last.run;
           } else {
-            plain_run = &measures_of(drawing).plain[blist];
-            last = LastPlainRun{drawing, blist, g_measures_dropped, plain_run};
+            // Memory that runs out here ends the pass told, as it does anywhere in a walk; what
+            // is thrown goes no further back through the walk, which would leave the insertions
+            // under way holding what they allocated.
+            try {
+              plain_run = &measures_of(drawing).plain[blist];
+              last = LastPlainRun{drawing, blist, g_measures_dropped, plain_run};
+            } catch (const std::bad_alloc&) {
+              plain_run = nullptr;
+              regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+            }
           }
           plain_dropped = g_measures_dropped;
-          if (plain_run->pass != r.passes || plain_run->viewport != v) {
+          if (plain_run && (plain_run->pass != r.passes || plain_run->viewport != v)) {
             plain_run->pass = r.passes;
             plain_run->viewport = v;
             plain_run->run = plain_run->unmeasured = 0;
           }
-          if (plain_run->run >= kPlainRun && ++plain_run->unmeasured % kPlainRun != 0) {
+          if (plain_run && plain_run->run >= kPlainRun && ++plain_run->unmeasured % kPlainRun != 0) {
             shaped = false;
             plain_run = nullptr;
           }
