@@ -677,12 +677,7 @@ void take_piece(RegenStamp* s, double x0, double y0, double x1, double y1) {
   // The box holds the line wherever a placement's whole units put it.
   grow_box(s->box, std::min(ends[0], ends[2]) - 1, std::min(ends[1], ends[3]) - 1);
   grow_box(s->box, std::max(ends[0], ends[2]) + 1, std::max(ends[1], ends[3]) + 1);
-  // Whole units placed to the nearest are finer than a pixel only where the lists' recorder takes
-  // the lines; on the device's own pixels (a print, a picture drawn without the lists) they would
-  // move a cell's pixels and let its colours cover one another otherwise than the exact road's
-  // (nested symbols of four colours printed on a page of 1600 x 1200: 3,804 pixels): there the
-  // lines stay as they were, placed where the exact road places them, up to the stamp's room.
-  if (s->live_ops > kStampPieces && s->lists) make_coarse(s);
+  if (s->live_ops > kStampPieces) make_coarse(s);
 }
 
 }  // namespace
@@ -844,8 +839,7 @@ void regen_stamp_end(RegenStamp* stamp) {
     // symbol whose strokes take turns in three colours has as few lines as one in a single colour,
     // and placed to the nearest unit its colours would cover one another otherwise than the exact
     // road's.
-    // (Not on the device's own pixels, where a unit is a pixel: see take_piece.)
-    if (stamp->lists && !stamp->coarse && stamp->live_ops > kCrowdedPieces && crowded(*stamp)) {
+    if (!stamp->coarse && stamp->live_ops > kCrowdedPieces && crowded(*stamp)) {
       size_t lines = 0;
       for (const RegenStampOp& op : stamp->ops) lines += op.live && op.kind == kStampPiece;
       if (lines > kCrowdedPieces) make_coarse(stamp);

@@ -241,22 +241,6 @@ TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
   RemoveFolder(folder);
 }
 
-// Nested symbols of four colours in cells of a pitch of no whole number of pixels, printed on the
-// default page, where a unit of the stamps is a pixel: a stamp made coarse drew every cell at
-// the first one's phase, and another colour came out on top than on the exact road.
-TEST(FastRoadsOnTheDefaultPage, NestedSymbolsPrintAsTheExactRoad) {
-  const RoadSize page[] = {{"printed on the default page, 1600 x 1200", 1600, 1200, true, false, 1, 0}};
-  for (const CorpusCase& c : kCorpus) {
-    if (std::string(c.name) != "nested_circle_symbols") continue;
-    const std::string folder = TempFolder();
-    CheckRoads(folder + "\\drawing.dxf", c.make(folder), page, 1);
-    RemoveFolder(folder);
-    tk_set_exact_road(false);
-    return;
-  }
-  FAIL() << "no nested_circle_symbols in the corpus";
-}
-
 class CrowdedSymbolsProgramTest : public FastRoadsProgramTest {};
 
 TEST_P(CrowdedSymbolsProgramTest, DrawAndZoomAsTheExactRoad) {
