@@ -832,6 +832,40 @@ DrawingMeasures& measures_of(TkDrawing* drawing) {
   return m;
 }
 
+// The run of plain single insertions of blist counted in this pass and viewport, or null: where
+// memory ran out (the pass is then ended told), or where this insertion is one the run lets
+// through unmeasured (*measure is then cleared). Out of regen_entity's body, whose every
+// insertion pays for what its frame holds.
+[[gnu::noinline]] PlainRun* plain_run_of(TkDrawing* drawing, const TkList* blist, uint32_t pass, int v,
+                                         bool* measure) {
+  PlainRun* run = nullptr;
+  LastPlainRun& last = g_last_plain_run;
+  if (last.run && last.drawing == drawing && last.list == blist && last.dropped == g_measures_dropped) {
+    run = last.run;
+  } else {
+    // Memory that runs out here ends the pass told, as it does anywhere in a walk; what is thrown
+    // goes no further back through the walk, which would leave the insertions under way holding
+    // what they allocated.
+    try {
+      run = &measures_of(drawing).plain[blist];
+      last = LastPlainRun{drawing, blist, g_measures_dropped, run};
+    } catch (const std::bad_alloc&) {
+      regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+      return nullptr;
+    }
+  }
+  if (run->pass != pass || run->viewport != v) {
+    run->pass = pass;
+    run->viewport = v;
+    run->run = run->unmeasured = 0;
+  }
+  if (run->run >= kPlainRun && ++run->unmeasured % kPlainRun != 0) {
+    *measure = false;
+    return nullptr;
+  }
+  return run;
+}
+
 bool box_finite(const double box[6]) {
   for (int i = 0; i < 6; ++i)
     if (!std::isfinite(box[i])) return false;
@@ -2161,31 +2195,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         uint64_t plain_dropped = 0;
         bool walked_plain = false;
         if (shaped && placed_rows == 1 && placed_cols == 1 && !r.measuring) {
-          LastPlainRun& last = g_last_plain_run;
-          if (last.run && last.drawing == drawing && last.list == blist && last.dropped == g_measures_dropped) {
-            plain_run = last.run;
-          } else {
-            // Memory that runs out here ends the pass told, as it does anywhere in a walk; what
-            // is thrown goes no further back through the walk, which would leave the insertions
-            // under way holding what they allocated.
-            try {
-              plain_run = &measures_of(drawing).plain[blist];
-              last = LastPlainRun{drawing, blist, g_measures_dropped, plain_run};
-            } catch (const std::bad_alloc&) {
-              plain_run = nullptr;
-              regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
-            }
-          }
+          plain_run = plain_run_of(drawing, blist, r.passes, v, &shaped);
           plain_dropped = g_measures_dropped;
-          if (plain_run && (plain_run->pass != r.passes || plain_run->viewport != v)) {
-            plain_run->pass = r.passes;
-            plain_run->viewport = v;
-            plain_run->run = plain_run->unmeasured = 0;
-          }
-          if (plain_run && plain_run->run >= kPlainRun && ++plain_run->unmeasured % kPlainRun != 0) {
-            shaped = false;
-            plain_run = nullptr;
-          }
         }
         // The first cell's device matrix, once had: its first three rows are the linear part its
         // box, its stamp's key and the cells' shapes share, its last its place on the device.

@@ -119,16 +119,18 @@ struct RoadSize {
   bool served = false;
 };
 
+void WriteDrawing(const std::string& path, const std::string& text) {
+  ASSERT_FALSE(text.empty());
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
 // The drawing written to the file and drawn on both roads at each size, the fast road's pictures
 // held against the exact road's.
 void CheckRoads(const std::string& path, const std::string& text, const RoadSize* sizes, size_t count) {
-  {
-    ASSERT_FALSE(text.empty());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    ASSERT_EQ(std::fclose(f), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteDrawing(path, text));
   for (size_t k = 0; k < count; ++k) {
     const RoadSize& size = sizes[k];
     SCOPED_TRACE(size.name);
@@ -297,13 +299,7 @@ const ColourRoad kColourRoads[] = {{"view 1280 x 1024", 1280, 1024, false, false
 TEST(ColoursPastTheSlotsProgramTest, EachCellDrawsInItsOwnColour) {
   const std::string folder = TempFolder();
   const std::string path = folder + "\\drawing.dxf";
-  {
-    const std::string text = colours_past_the_slots();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    ASSERT_EQ(std::fclose(f), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteDrawing(path, colours_past_the_slots()));
   const std::vector<ColourCell> cells = colour_cells();
   for (const ColourRoad& road : kColourRoads) {
     SCOPED_TRACE(road.name);

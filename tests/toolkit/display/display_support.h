@@ -303,6 +303,26 @@ inline void add_dictionary(TkDrawing* d, const TkHandle& handle, const char* nam
   ASSERT_EQ(tk_object_add(d, &oh, &od), 1);
 }
 
+// A multiline style of two elements, at +offset and -offset, in colours 1 and 2.
+inline void add_mline_style(TkDrawing* d, const TkHandle& handle, double offset,
+                            int16_t flags = 0, int16_t fill_colour = 3) {
+  TkObjectHeader oh{};
+  TkObjectData od;
+  std::memset(&od, 0, sizeof od);
+  oh.type = TK_OBJ_MLINESTYLE;
+  tk_init_object(d, &oh, &od);
+  oh.handle = handle;
+  od.mlinestyle.flags = flags;
+  od.mlinestyle.fill_colour = fill_colour;
+  od.mlinestyle.element_count = 2;
+  od.mlinestyle.elements = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob_create(od.mlinestyle.elements);
+  const TkMlineElement elements[2] = {{1, 32767, offset}, {2, 32767, -offset}};
+  for (const TkMlineElement& e : elements) tk_mlstyle_element_write(w, &e);
+  blob_close_write(w);
+  ASSERT_EQ(tk_object_add(d, &oh, &od), 1);
+}
+
 // A SPATIAL_FILTER object holding the record under a new extension dictionary; the handle of that
 // dictionary, for the insertion to carry.
 inline TkHandle add_filter(TkDrawing* d, const std::vector<uint8_t>& record) {

@@ -18,22 +18,9 @@ class MlineTest : public DisplayTest {
  protected:
   // A style of two elements at +5 (colour 1) and -5 (colour 2), by-layer linetypes.
   TkHandle add_style(int16_t flags, int16_t fill_colour = 3) {
-    TkObjectHeader oh{};
-    TkObjectData od;
-    std::memset(&od, 0, sizeof od);
-    oh.type = TK_OBJ_MLINESTYLE;
-    tk_init_object(d, &oh, &od);
-    oh.handle = H(0x7000 + next_style++);
-    od.mlinestyle.flags = flags;
-    od.mlinestyle.fill_colour = fill_colour;
-    od.mlinestyle.element_count = 2;
-    od.mlinestyle.elements = blob_alloc(TK_BLOB_CHUNK_SIZE);
-    TkBlob* w = blob_create(od.mlinestyle.elements);
-    const TkMlineElement elements[2] = {{1, 32767, 5.0}, {2, 32767, -5.0}};
-    for (const TkMlineElement& e : elements) tk_mlstyle_element_write(w, &e);
-    blob_close_write(w);
-    EXPECT_EQ(tk_object_add(d, &oh, &od), 1);
-    return oh.handle;
+    const TkHandle handle = H(0x7000 + next_style++);
+    add_mline_style(d, handle, 5.0, flags, fill_colour);
+    return handle;
   }
   // A multiline along y = 50 through the x values, elements at +5 and -5; params[e] are each
   // element's break parameters on the first segment.

@@ -840,27 +840,17 @@ class OneEntityProgressTest : public DisplayTest {
   }
   // A multiline of two elements zigzagging up the view through `vertices` vertices.
   void AddMline(int vertices) {
-    TkObjectHeader oh{};
-    TkObjectData od;
-    std::memset(&od, 0, sizeof od);
-    oh.type = TK_OBJ_MLINESTYLE;
-    tk_init_object(d, &oh, &od);
-    ASSERT_EQ(tk_next_handle(d, nullptr, 0, &oh.handle), 1);
-    od.mlinestyle.element_count = 2;
-    od.mlinestyle.elements = blob_alloc(TK_BLOB_CHUNK_SIZE);
-    TkBlob* w = blob_create(od.mlinestyle.elements);
-    const TkMlineElement elements[2] = {{1, 32767, 0.5}, {2, 32767, -0.5}};
-    for (const TkMlineElement& e : elements) tk_mlstyle_element_write(w, &e);
-    blob_close_write(w);
-    ASSERT_EQ(tk_object_add(d, &oh, &od), 1);
+    TkHandle style{};
+    ASSERT_EQ(tk_next_handle(d, nullptr, 0, &style), 1);
+    display_test::add_mline_style(d, style, 0.5);
     start(TK_MLINE);
     put<double>(0, 1.0);
     put<int16_t>(10, 1);
     put<int16_t>(12, 2);
     put<int16_t>(14, int16_t(vertices));
-    put<TkHandle>(TK_MLINE_STYLE, oh.handle);
+    put<TkHandle>(TK_MLINE_STYLE, style);
     TkBlob* b = blob_alloc(TK_BLOB_CHUNK_SIZE);
-    w = blob_create(b);
+    TkBlob* w = blob_create(b);
     for (int j = 0; j < vertices; ++j) {
       const double v[9] = {(j % 2) * 100.0, 100.0 * j / vertices, 0, 1, 0, 0, 0, 1, 0};
       blob_write(w, v, sizeof v);
