@@ -832,12 +832,9 @@ DrawingMeasures& measures_of(TkDrawing* drawing) {
   return m;
 }
 
-// The run of plain single insertions of blist counted in this pass and viewport, or null: where
-// memory ran out (the pass is then ended told), or where this insertion is one the run lets
-// through unmeasured (*measure is then cleared). Out of regen_entity's body, whose every
-// insertion pays for what its frame holds.
-[[gnu::noinline]] PlainRun* plain_run_of(TkDrawing* drawing, const TkList* blist, uint32_t pass, int v,
-                                         bool* measure) {
+// The run of plain single insertions of blist found again, or counted anew in this pass and
+// viewport (see plain_run_of); null where memory ran out, the pass then ended told.
+[[gnu::noinline]] PlainRun* plain_run_found(TkDrawing* drawing, const TkList* blist, uint32_t pass, int v) {
   PlainRun* run = nullptr;
   LastPlainRun& last = g_last_plain_run;
   if (last.run && last.drawing == drawing && last.list == blist && last.dropped == g_measures_dropped) {
@@ -858,6 +855,21 @@ DrawingMeasures& measures_of(TkDrawing* drawing) {
     run->pass = pass;
     run->viewport = v;
     run->run = run->unmeasured = 0;
+  }
+  return run;
+}
+
+// The run of plain single insertions of blist counted in this pass and viewport, or null: where
+// memory ran out, or where this insertion is one the run lets through unmeasured (*measure is then
+// cleared). Only the look at the last run stands in the insertion's walk, which every insertion
+// pays for.
+inline PlainRun* plain_run_of(TkDrawing* drawing, const TkList* blist, uint32_t pass, int v, bool* measure) {
+  const LastPlainRun& last = g_last_plain_run;
+  PlainRun* run = last.run;
+  if (!run || last.drawing != drawing || last.list != blist || last.dropped != g_measures_dropped ||
+      run->pass != pass || run->viewport != v) {
+    run = plain_run_found(drawing, blist, pass, v);
+    if (!run) return nullptr;
   }
   if (run->run >= kPlainRun && ++run->unmeasured % kPlainRun != 0) {
     *measure = false;
