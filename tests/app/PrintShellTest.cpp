@@ -30,22 +30,8 @@ const int kFirstScale = 1008, kSecondScale = 1006, kTimeCheck = 1019;
 
 // The new PDF of the document whose title starts so (cups-pdf names a job's file after its
 // title), once it has stopped growing; other jobs on the machine's printer are not ours.
-std::string WaitForOurPdf(const std::set<std::string>& before, const std::string& title, DWORD ms = 120000) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < ms) {
-    for (const std::string& n : vvtest::ListPdfs()) {
-      if (before.count(n) || n.compare(0, title.size(), title) != 0) continue;
-      long long last = -2;
-      for (int stable = 0; stable < 3 && GetTickCount() - start < ms; Sleep(300)) {
-        const long long size = vvtest::FileSize(vvtest::UnixToWine(vvtest::PdfDirUnix() + "/" + n));
-        stable = size > 0 && size == last ? stable + 1 : 0;
-        last = size;
-      }
-      return n;
-    }
-    Sleep(200);
-  }
-  return std::string();
+std::string WaitForOurPdf(const std::set<std::string>& before, const std::string& title) {
+  return vvtest::WaitForPdfOf(before, [&title](const std::string& n) { return n.compare(0, title.size(), title) == 0; });
 }
 
 int CountOurPdfs(const std::set<std::string>& before, const std::string& title) {

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,28 +118,45 @@ inline long long FileSize(const std::string& path) {
   return ((long long)a.nFileSizeHigh << 32) | a.nFileSizeLow;
 }
 
-// The name of a PDF that was not there before, once its size has stopped
-// growing; empty after the wait (a loaded machine converts slowly: the wait is
-// generous).
-inline std::string WaitForNewPdf(const std::set<std::string>& before, DWORD timeoutMs = 120000) {
+// The name of a new PDF that `ours` takes, once its size has stopped growing; empty when none
+// came. The print system converts the machine's jobs one after another, and on a busy machine a
+// job waits behind the others' (the window tests print from several lanes at once) for minutes:
+// the wait goes on while new PDFs keep appearing or growing in the folder, and gives up after
+// `idleMs` in which nothing new came there.
+inline std::string WaitForPdfOf(const std::set<std::string>& before,
+                                const std::function<bool(const std::string&)>& ours, DWORD idleMs = 120000) {
   std::string found;
-  long long lastSize = -2;
+  long long lastSize = -2, lastFolder = -1;
   int stable = 0;
+  DWORD changed = GetTickCount();
   PumpUntil(
       [&] {
-        if (found.empty()) {
-          for (const std::string& n : ListPdfs())
-            if (!before.count(n)) found = n;
-          if (found.empty()) return false;
+        // What has come into the folder since: the count of new files and their sizes.
+        long long folder = 0;
+        for (const std::string& n : ListPdfs()) {
+          if (before.count(n)) continue;
+          folder += 1 + std::max(0LL, FileSize(UnixToWine(PdfDirUnix() + "/" + n)));
+          if (found.empty() && ours(n)) found = n;
         }
-        const long long size = FileSize(UnixToWine(PdfDirUnix() + "/" + found));
-        stable = size > 0 && size == lastSize ? stable + 1 : 0;
-        lastSize = size;
-        if (stable < 3) Sleep(300);
-        return stable >= 3;
+        if (folder != lastFolder) changed = GetTickCount();
+        lastFolder = folder;
+        if (!found.empty()) {
+          const long long size = FileSize(UnixToWine(PdfDirUnix() + "/" + found));
+          stable = size > 0 && size == lastSize ? stable + 1 : 0;
+          lastSize = size;
+          if (stable >= 3) return true;
+        }
+        if (GetTickCount() - changed > idleMs) return true;
+        Sleep(300);
+        return false;
       },
-      timeoutMs);
+      INFINITE);
   return stable >= 3 ? found : std::string();
+}
+
+// The name of any PDF that was not there before, once its size has stopped growing.
+inline std::string WaitForNewPdf(const std::set<std::string>& before, DWORD idleMs = 120000) {
+  return WaitForPdfOf(before, [](const std::string&) { return true; }, idleMs);
 }
 
 // One page as pdftoppm renders it in grey.
