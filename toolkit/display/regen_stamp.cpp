@@ -149,7 +149,8 @@ void add_line(RegenStamp* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->lines.find(key);
   if (found != s->lines.end()) {
-    if (taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) && may_leave_out_op(s, found->second)) {
+    if (!regen_runs_joined_at_start && taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) &&
+        may_leave_out_op(s, found->second)) {
       s->ops[found->second].live = false;
       --s->live_ops;
     }
@@ -663,7 +664,8 @@ void take_piece(RegenStamp* s, double x0, double y0, double x1, double y1) {
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->pieces.find(key);
   if (found != s->pieces.end()) {
-    if (taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) && may_leave_out_op(s, found->second)) {
+    if (!regen_runs_joined_at_start && taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) &&
+        may_leave_out_op(s, found->second)) {
       s->ops[found->second].live = false;
       --s->live_ops;
     }
@@ -1059,7 +1061,12 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   const int64_t across[2] = {int64_t(stamp.box[2]) - stamp.box[0], int64_t(stamp.box[3]) - stamp.box[1]};
   const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
   const bool records = !gather && vec_records_lines(cb);
-  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span && !records;
+  // Nor on a device that turns a run round to go on from its start (see
+  // regen_runs_joined_at_start): there the same line twice over inks another pixel than once (a
+  // bolt's centre lines, the same two pixels at the view, printed on a page of 1600 x 1200 left
+  // the red of its circle where the exact road's green covers it).
+  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span &&
+                            !records && !regen_runs_joined_at_start;
   uint64_t work = stamp.live_ops;
   // The ops a crowded placement plays, in order.
   const uint32_t* played = nullptr;

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -241,13 +242,13 @@ TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
   RemoveFolder(folder);
 }
 
-// The corpus printed on the snapshot's default page, where a unit of the stamps is a pixel (no
-// display lists take the lines): a crowded stamp made coarse there drew every cell of a pitch of no
-// whole number of pixels at the phase of the cell it was taken from, and nested symbols of four
-// colours left another colour on top than the exact road. Two classes are not held here yet: on a
-// printer the program's device turns a run round to go on from its start, so that a line drawn twice
-// inks a pixel more than once, and a crowded stamp that leaves out the first of the two leaves a
-// bolt's centre a pixel short of its green (multicolour_symbols, 11 pixels; fittings_mirrored, 1).
+// The corpus and the crowded symbols printed on the snapshot's default page, where a unit of the
+// stamps is a pixel (no display lists take the lines) and the program's device turns a run round
+// to go on from its start: a crowded stamp made coarse there drew every cell of a pitch of no whole
+// number of pixels at the phase of the cell it was taken from (nested symbols of four colours left
+// another colour on top than the exact road), and a crowded placement that left out a line for a
+// later copy of it left a bolt's centre a pixel short of its green (a line drawn twice there inks
+// both its ends).
 const RoadSize kDefaultPage[] = {{"printed on the default page, 1600 x 1200", 1600, 1200, true, false, 1, 0}};
 
 class DefaultPageProgramTest : public FastRoadsProgramTest {};
@@ -261,11 +262,8 @@ TEST_P(DefaultPageProgramTest, PrintsWhatTheExactRoadPrints) {
 }
 
 std::vector<CorpusCase> DefaultPageCases() {
-  std::vector<CorpusCase> cases;
-  for (const CorpusCase& c : kCorpus)
-    if (std::string(c.name) != "multicolour_symbols") cases.push_back(c);
-  for (const CorpusCase& c : kDenseSymbolsCorpus)
-    if (std::string(c.name) != "fittings_mirrored") cases.push_back(c);
+  std::vector<CorpusCase> cases(std::begin(kCorpus), std::end(kCorpus));
+  cases.insert(cases.end(), std::begin(kDenseSymbolsCorpus), std::end(kDenseSymbolsCorpus));
   return cases;
 }
 
