@@ -149,8 +149,7 @@ void add_line(RegenStamp* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->lines.find(key);
   if (found != s->lines.end()) {
-    if (!regen_runs_joined_at_start && taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) &&
-        may_leave_out_op(s, found->second)) {
+    if (taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) && may_leave_out_op(s, found->second)) {
       s->ops[found->second].live = false;
       --s->live_ops;
     }
@@ -664,8 +663,7 @@ void take_piece(RegenStamp* s, double x0, double y0, double x1, double y1) {
   const uint32_t index = uint32_t(s->ops.size());
   auto found = s->pieces.find(key);
   if (found != s->pieces.end()) {
-    if (!regen_runs_joined_at_start && taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) &&
-        may_leave_out_op(s, found->second)) {
+    if (taken_paints(s, x0, y0, x1, y1, found->second + 1 == index) && may_leave_out_op(s, found->second)) {
       s->ops[found->second].live = false;
       --s->live_ops;
     }
