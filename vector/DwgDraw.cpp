@@ -450,6 +450,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   // (through the poll), Esc or memory alone stop it.
   const bool paper = printer || m_bCopyExtentsPass;
   regen_on_paper = paper ? 1 : 0;
+  regen_runs_joined_at_start = c.join_at_start ? 1 : 0;
   int16_t drawn = 0;
   bool outOfMemory = false;
   bool thrown = false;
@@ -483,6 +484,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   // A pass left by a throw left the toolkit's walk marked busy: no later pass would run.
   if ((thrown || outOfMemory) && tk_display_callbacks) tk_display_callbacks->regen_busy = 0;
   regen_on_paper = 0;
+  regen_runs_joined_at_start = 0;
   outOfMemory = outOfMemory || regen_out_of_memory();
   // A view whose pass ran out of memory keeps what it drew and says so as a stopped one does
   // (F5 tries again); it is no drawing too complex to draw.

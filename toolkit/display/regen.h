@@ -252,6 +252,12 @@ extern double regen_summary_pixel;
 // boundary's; it draws the whole drawing however long that takes, and only a stop ends it (the
 // user's, or memory running out). Set by the application around such a pass.
 extern uint8_t regen_on_paper;
+// The device turns the run of lines it holds round to go on from its start where the next line
+// begins there (a printer, whose pen has round ends): a line drawn twice, one copy after the
+// other, then inks both its ends, where drawn once it inks one (a cosmetic pen leaves out a
+// line's last pixel). A crowded stamp's placement there chooses no lines by the device's whole
+// units (see regen_stamp_place). Set by the application around such a pass.
+extern uint8_t regen_runs_joined_at_start;
 // The lines the cells of one array may hand the device as their stamps, past which cells of
 // several colours are gathered and cells of one are summarised (8 Mi; tests lower it to take
 // those roads on drawings small enough for them).

@@ -660,12 +660,16 @@ struct StampKey {
   uint64_t freeze_mask, edge_on_mask;
   double ltscale;
   uint8_t inside_paper;
+  // How the device takes lines, which a stamp's lines hang on: 1 the lists' recorder takes them
+  // (units finer than a pixel), 2 the device turns runs round (regen_runs_joined_at_start).
+  uint8_t device;
   bool operator==(const StampKey& o) const {
     return list == o.list && v == o.v && std::memcmp(linear, o.linear, sizeof linear) == 0 &&
            colour == o.colour && lineweight == o.lineweight && depth == o.depth &&
            xref_depth == o.xref_depth && same(layer, o.layer) && same(linetype, o.linetype) &&
            freeze_mask == o.freeze_mask && edge_on_mask == o.edge_on_mask &&
-           std::memcmp(&ltscale, &o.ltscale, sizeof ltscale) == 0 && inside_paper == o.inside_paper;
+           std::memcmp(&ltscale, &o.ltscale, sizeof ltscale) == 0 && inside_paper == o.inside_paper &&
+           device == o.device;
   }
 };
 struct StampKeyHash {
@@ -2358,6 +2362,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           key.edge_on_mask = r.edge_on_mask;
           key.ltscale = r.ltscale;
           key.inside_paper = r.inside_paper;
+          const bool lists = regen_stamp_capture ? regen_stamp_capture->lists : vec_records_lines(cb);
+          key.device = uint8_t((lists ? 1 : 0) | (regen_runs_joined_at_start ? 2 : 0));
           return key;
         };
         // Walks the cell (row, col) as the exact road walks it, its output hushed, and joins what

@@ -372,6 +372,7 @@ bool regen_collects_unclipped_extents() {
 }
 
 uint8_t regen_on_paper = 0;
+uint8_t regen_runs_joined_at_start = 0;
 
 void regen_count_work(TkDrawing* drawing, uint64_t units) {
   TkDisplayCallbacks* cb = tk_display_callbacks;

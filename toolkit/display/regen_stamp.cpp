@@ -22,8 +22,9 @@ namespace {
 // A stamp of more than this is not worth keeping: its cells are drawn on the exact road.
 constexpr size_t kStampOps = 1 << 16;
 constexpr size_t kStampPoints = 1 << 19;
-// Lines a stamp keeps as they were before it keeps them in whole units (past this, blocks nested in
-// blocks whose lines would cost more to take and place one by one than the few units they cover).
+// Lines a stamp for the lists' recorder keeps as they were before it keeps them in whole units
+// (past this, blocks nested in blocks whose lines would cost more to take and place one by one
+// than the few units they cover).
 constexpr size_t kStampPieces = 1 << 13;
 // A crowded stamp's lines kept as they were up to this many.
 constexpr size_t kCrowdedPieces = 512;
@@ -585,8 +586,8 @@ void choose_in_units(const RegenStamp& stamp, double fx, double fy) {
 }
 
 // The ops a crowded placement at (x, y) plays, in the stamp's units, into g_played: kept for its
-// phase when the stamp keeps its phases.
-void choose_for_phase(const RegenStamp& stamp, double x, double y) {
+// phase when the stamp keeps its phases. Whether they were told apart anew (not kept).
+bool choose_for_phase(const RegenStamp& stamp, double x, double y) {
   if (!stamp.phases_known) find_phases(stamp);
   const double fx = x - std::floor(x), fy = y - std::floor(y);
   const size_t ix = size_t(std::upper_bound(stamp.phase_x.begin(), stamp.phase_x.end(), fx) - stamp.phase_x.begin());
@@ -600,7 +601,7 @@ void choose_for_phase(const RegenStamp& stamp, double x, double y) {
     g_played.clear();
     for (const uint32_t* k = &stamp.phase_ops[size_t(stamp.phase_at[phase])]; *k != UINT32_MAX; ++k)
       g_played.push_back(*k);
-    return;
+    return false;
   }
   choose_in_units(stamp, middle(stamp.phase_x, ix), middle(stamp.phase_y, iy));
   if (phase < stamp.phase_at.size() && stamp.phase_ops.size() + g_played.size() + 1 <= kPhaseOps) {
@@ -608,6 +609,7 @@ void choose_for_phase(const RegenStamp& stamp, double x, double y) {
     stamp.phase_ops.insert(stamp.phase_ops.end(), g_played.begin(), g_played.end());
     stamp.phase_ops.push_back(UINT32_MAX);
   }
+  return true;
 }
 
 }  // namespace
@@ -677,7 +679,12 @@ void take_piece(RegenStamp* s, double x0, double y0, double x1, double y1) {
   // The box holds the line wherever a placement's whole units put it.
   grow_box(s->box, std::min(ends[0], ends[2]) - 1, std::min(ends[1], ends[3]) - 1);
   grow_box(s->box, std::max(ends[0], ends[2]) + 1, std::max(ends[1], ends[3]) + 1);
-  if (s->live_ops > kStampPieces) make_coarse(s);
+  // Whole units placed to the nearest are finer than a pixel only where the lists' recorder takes
+  // the lines; on the device's own pixels (a print, a picture drawn without the lists) they would
+  // move a cell's pixels and let its colours cover one another otherwise than the exact road's
+  // (nested symbols of four colours printed on a page of 1600 x 1200: 3,804 pixels): there the
+  // lines stay as they were, placed where the exact road places them, up to the stamp's room.
+  if (s->live_ops > kStampPieces && s->lists) make_coarse(s);
 }
 
 }  // namespace
@@ -839,7 +846,8 @@ void regen_stamp_end(RegenStamp* stamp) {
     // symbol whose strokes take turns in three colours has as few lines as one in a single colour,
     // and placed to the nearest unit its colours would cover one another otherwise than the exact
     // road's.
-    if (!stamp->coarse && stamp->live_ops > kCrowdedPieces && crowded(*stamp)) {
+    // (Not on the device's own pixels, where a unit is a pixel: see take_piece.)
+    if (stamp->lists && !stamp->coarse && stamp->live_ops > kCrowdedPieces && crowded(*stamp)) {
       size_t lines = 0;
       for (const RegenStampOp& op : stamp->ops) lines += op.live && op.kind == kStampPiece;
       if (lines > kCrowdedPieces) make_coarse(stamp);
@@ -1051,18 +1059,26 @@ bool place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int 
   const int64_t across[2] = {int64_t(stamp.box[2]) - stamp.box[0], int64_t(stamp.box[3]) - stamp.box[1]};
   const uint64_t span = uint64_t(across[0] + 3) * uint64_t(across[1] + 3);
   const bool records = !gather && vec_records_lines(cb);
-  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span && !records;
+  // Nor on a device that turns a run round to go on from its start (see
+  // regen_runs_joined_at_start): there the same line twice over inks another pixel than once (a
+  // bolt's centre lines, the same two pixels at the view, printed on a page of 1600 x 1200 left
+  // the red of its circle where the exact road's green covers it).
+  const bool crowded_here = !regen_stamp_capture && !gather && stamp.live_ops > 8 && stamp.live_ops > span &&
+                            !records && !regen_runs_joined_at_start;
   uint64_t work = stamp.live_ops;
   // The ops a crowded placement plays, in order.
   const uint32_t* played = nullptr;
   size_t plays = stamp.ops.size();
   if (crowded_here) {
-    // The lines that share the stamp's units at this phase, chosen once a phase.
-    choose_for_phase(stamp, x, y);
+    // The lines that share the stamp's units at this phase, chosen once a phase. A placement
+    // costs what it draws, as on the exact road; telling the lines apart is work too, though less
+    // than drawing them, but only where it is done: a placement at a phase whose choice is kept
+    // does none (blocks nested under a pixel, their stamp of hundreds of lines placed a thousand
+    // times at a few phases, were charged their choice at each placement and cut by the bound).
+    const bool chosen = choose_for_phase(stamp, x, y);
     played = g_played.data();
     plays = g_played.size();
-    // Telling the lines apart is work too, though less than drawing them.
-    work = g_played.size() + stamp.live_ops / 16;
+    work = g_played.size() + (chosen ? stamp.live_ops / 16 : 0);
   }
   regen_count_work(drawing, work);
   if (!regen_continue) return true;

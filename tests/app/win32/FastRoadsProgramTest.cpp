@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -243,6 +244,31 @@ TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
   RemoveFolder(folder);
 }
 
+// The corpus and the crowded symbols printed on the snapshot's default page, where a unit of the
+// stamps is a pixel (no display lists take the lines) and the program's device turns a run round
+// to go on from its start: a crowded stamp made coarse there drew every cell of a pitch of no whole
+// number of pixels at the phase of the cell it was taken from (nested symbols of four colours left
+// another colour on top than the exact road), and a crowded placement that left out a line for a
+// later copy of it left a bolt's centre a pixel short of its green (a line drawn twice there inks
+// both its ends).
+const RoadSize kDefaultPage[] = {{"printed on the default page, 1600 x 1200", 1600, 1200, true, false, 1, 0}};
+
+class DefaultPageProgramTest : public FastRoadsProgramTest {};
+
+TEST_P(DefaultPageProgramTest, PrintsWhatTheExactRoadPrints) {
+  const CorpusCase& c = GetParam();
+  const std::string folder = TempFolder();
+  CheckRoads(folder + (c.hpgl ? "\\drawing.plt" : "\\drawing.dxf"), c.make(folder), kDefaultPage,
+             sizeof kDefaultPage / sizeof kDefaultPage[0]);
+  RemoveFolder(folder);
+}
+
+std::vector<CorpusCase> DefaultPageCases() {
+  std::vector<CorpusCase> cases(std::begin(kCorpus), std::end(kCorpus));
+  cases.insert(cases.end(), std::begin(kDenseSymbolsCorpus), std::end(kDenseSymbolsCorpus));
+  return cases;
+}
+
 class CrowdedSymbolsProgramTest : public FastRoadsProgramTest {};
 
 TEST_P(CrowdedSymbolsProgramTest, DrawAndZoomAsTheExactRoad) {
@@ -376,6 +402,10 @@ TEST(ColoursPastTheSlotsProgramTest, EachCellDrawsInItsOwnColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorpus),
+                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
+                           return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(DefaultPage, DefaultPageProgramTest, ::testing::ValuesIn(DefaultPageCases()),
                          [](const ::testing::TestParamInfo<CorpusCase>& info) {
                            return std::string(info.param.name);
                          });
