@@ -301,8 +301,27 @@ bool list_cell(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, 
     ~End() { vec_lists_only_end(); }
   } end;
   const int32_t* pts = stamp.points.data();
+  // Lines that each go on from the one before go to the recorder together, as a placement's do.
+  constexpr int32_t kLines = 64;
+  int32_t from[2] = {0, 0}, batch[2 * kLines];
+  int32_t count = 0;
+  auto hand_over = [&] {
+    if (count) vec_lists_lines(from[0], from[1], batch, count);
+    count = 0;
+  };
+  auto line = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (count && (x0 != batch[2 * count - 2] || y0 != batch[2 * count - 1] || count == kLines)) hand_over();
+    if (!count) {
+      from[0] = x0;
+      from[1] = y0;
+    }
+    batch[2 * count] = x1;
+    batch[2 * count + 1] = y1;
+    ++count;
+  };
   for (const RegenStampOp& op : stamp.ops) {
     if (!op.live) continue;
+    if (op.kind != kStampPiece && op.kind != kStampLine) hand_over();
     switch (op.kind) {
       case kStampColour:
         vec_lists_colour(op.value);
@@ -317,12 +336,12 @@ bool list_cell(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, 
         if (!(std::fabs(d[0]) <= kPieceLimit && std::fabs(d[1]) <= kPieceLimit && std::fabs(d[2]) <= kPieceLimit &&
               std::fabs(d[3]) <= kPieceLimit))
           break;
-        vec_lists_line(static_cast<int32_t>(d[0]), static_cast<int32_t>(d[1]), static_cast<int32_t>(d[2]),
-                       static_cast<int32_t>(d[3]));
+        line(static_cast<int32_t>(d[0]), static_cast<int32_t>(d[1]), static_cast<int32_t>(d[2]),
+             static_cast<int32_t>(d[3]));
         break;
       }
       case kStampLine:
-        vec_lists_line(pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy);
+        line(pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy);
         break;
       case kStampPolygon:
         move_points(stamp, op, size_t(op.count), x, y, dx, dy);
@@ -336,6 +355,7 @@ bool list_cell(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, 
       }
     }
   }
+  hand_over();
   return true;
 }
 // The keys of a placement's lines met so far (open addressing, a slot in use when its mark is

@@ -2164,12 +2164,13 @@ void vec_lists_lineweight(int16_t lineweight) {
   if (TkVecOutput* o = listing()) o->lineweight = lineweight;
 }
 
-void vec_lists_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void vec_lists_lines(int32_t x, int32_t y, const int32_t* points, int32_t count) {
   TkVecOutput* o = listing();
-  if (!o) return;
-  o->pen[0] = clamp16(x0);
-  o->pen[1] = clamp16(y0);
-  record_line(o, tk_display_callbacks->code_table, x1, y1, 0);
+  if (!o || count <= 0) return;
+  o->pen[0] = clamp16(x);
+  o->pen[1] = clamp16(y);
+  // (As vec_record_lines in a pass that draws nothing.)
+  vec_record_lines(points, count, 0);
 }
 
 void vec_lists_fill(const int32_t* points, int32_t count) {

@@ -208,7 +208,8 @@ bool vec_lists_only_begin();
 void vec_lists_only_end();
 void vec_lists_colour(int16_t colour);
 void vec_lists_lineweight(int16_t lineweight);
-void vec_lists_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// Lines from (x, y) through each of count points in turn (x, y pairs).
+void vec_lists_lines(int32_t x, int32_t y, const int32_t* points, int32_t count);
 void vec_lists_fill(const int32_t* points, int32_t count);
 void vec_lists_loops(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData user);
 // While on, what the recorder is handed goes to the device alone (what the lists took already
