@@ -27,6 +27,15 @@ bool regen_stamp_gather(TkDrawing* drawing, RegenStampGather& gather, const Rege
 void regen_stamp_gather_flush(TkDrawing* drawing, RegenStampGather& gather) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkUserData user = drawing->user_data;
+  struct DeviceOnly {
+    explicit DeviceOnly(bool on) : on_(on) {
+      if (on_) vec_device_only(true);
+    }
+    ~DeviceOnly() {
+      if (on_) vec_device_only(false);
+    }
+    bool on_;
+  } device_only(gather.listed);
   try {
     for (const RegenStampGathered& item : gather.items) {
       if (!item.live) continue;
@@ -208,7 +217,9 @@ void gather_line(TkDrawing* drawing, RegenStampGather& g, const int32_t ends[4],
       ++g.dead;
       // Lines that share the device's pixels here need not share them at a closer view: the
       // lists recorded so serve no view magnified past this one.
-      if (mapped && std::memcmp(&g.points[before.at], ends, 4 * sizeof(int32_t)) != 0) vec_note_summary(1.0, 1.0);
+      // (Not where the lists took the cells whole.)
+      if (mapped && !g.listed && std::memcmp(&g.points[before.at], ends, 4 * sizeof(int32_t)) != 0)
+        vec_note_summary(1.0, 1.0);
     }
     enter(g, slot, key, index);
   }
@@ -252,7 +263,7 @@ void gather_fill(TkDrawing* drawing, RegenStampGather& g, uint8_t kind, int16_t 
     if (same && may_leave_out_item(g, g.last[slot])) {
       before.live = false;
       ++g.dead;
-      if (mapped && std::memcmp(&g.points[before.at], g_moved.data(), 2 * total * sizeof(int32_t)) != 0)
+      if (mapped && !g.listed && std::memcmp(&g.points[before.at], g_moved.data(), 2 * total * sizeof(int32_t)) != 0)
         vec_note_summary(1.0, 1.0);
     }
   }
@@ -278,6 +289,75 @@ struct CellLine {
   bool nothing_in_units;
 };
 std::vector<CellLine> g_cell_lines;
+
+// The ops of a placement at (x, y) into the display lists alone, as a placement that is not
+// gathered hands the recorder every line and fill (regen_stamp.cpp's play_ops): the lists then
+// hold what the exact road records of the cell, and serve a closer view, where the lines the
+// gather leaves out for sharing the view's pixels with others stand apart. False, with nothing
+// done, where the pass does not record.
+bool list_cell(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int32_t dx, int32_t dy) {
+  if (!vec_lists_only_begin()) return false;
+  struct End {
+    ~End() { vec_lists_only_end(); }
+  } end;
+  const int32_t* pts = stamp.points.data();
+  // Lines that each go on from the one before go to the recorder together, as a placement's do.
+  constexpr int32_t kLines = 64;
+  int32_t from[2] = {0, 0}, batch[2 * kLines];
+  int32_t count = 0;
+  auto hand_over = [&] {
+    if (count) vec_lists_lines(from[0], from[1], batch, count);
+    count = 0;
+  };
+  auto line = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (count && (x0 != batch[2 * count - 2] || y0 != batch[2 * count - 1] || count == kLines)) hand_over();
+    if (!count) {
+      from[0] = x0;
+      from[1] = y0;
+    }
+    batch[2 * count] = x1;
+    batch[2 * count + 1] = y1;
+    ++count;
+  };
+  for (const RegenStampOp& op : stamp.ops) {
+    if (!op.live) continue;
+    if (op.kind != kStampPiece && op.kind != kStampLine) hand_over();
+    switch (op.kind) {
+      case kStampColour:
+        vec_lists_colour(op.value);
+        break;
+      case kStampLineweight:
+        vec_lists_lineweight(op.value);
+        break;
+      case kStampPiece: {
+        const double* e = &stamp.ends[op.at];
+        const double d[4] = {e[0] + x, e[1] + y, e[2] + x, e[3] + y};
+        // As send_line: a line past what the device's numbers hold does not go out.
+        if (!(std::fabs(d[0]) <= kPieceLimit && std::fabs(d[1]) <= kPieceLimit && std::fabs(d[2]) <= kPieceLimit &&
+              std::fabs(d[3]) <= kPieceLimit))
+          break;
+        line(static_cast<int32_t>(d[0]), static_cast<int32_t>(d[1]), static_cast<int32_t>(d[2]),
+             static_cast<int32_t>(d[3]));
+        break;
+      }
+      case kStampLine:
+        line(pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy);
+        break;
+      case kStampPolygon:
+        move_points(stamp, op, size_t(op.count), x, y, dx, dy);
+        if (!no_area(op.count)) vec_lists_fill(g_moved.data(), op.count);
+        break;
+      case kStampLoops: {
+        const int32_t* counts = stamp.counts.data() + op.counts_at;
+        move_points(stamp, op, points_of(counts, op.count), x, y, dx, dy);
+        vec_lists_loops(g_moved.data(), counts, op.count, drawing->user_data);
+        break;
+      }
+    }
+  }
+  hand_over();
+  return true;
+}
 // The keys of a placement's lines met so far (open addressing, a slot in use when its mark is
 // the placement's).
 std::vector<uint64_t> g_cell_keys;
@@ -294,6 +374,7 @@ namespace regen_stamp_play {
 // so that the gather's own table sees only those the cell leaves standing.
 void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp, bool crowded_here, double x,
                 double y, int32_t dx, int32_t dy) {
+  g.listed = list_cell(drawing, stamp, x, y, dx, dy);
   const int32_t* pts = stamp.points.data();
   const size_t plays = crowded_here ? g_played.size() : stamp.ops.size();
   g_cell_lines.clear();
@@ -392,7 +473,7 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
       // A line of no length on the device's pixels here, but not in the units the lists hold (a
       // ring of a fraction of a pixel drawn in many short lines), paints pixels of its own at a
       // closer view: the lists recorded so serve no view magnified past this one.
-      if (line.mapped && !line.nothing_in_units) vec_note_summary(1.0, 1.0);
+      if (line.mapped && !line.nothing_in_units && !g.listed) vec_note_summary(1.0, 1.0);
       continue;
     }
     kept = &line;
@@ -407,7 +488,8 @@ void gather_ops(TkDrawing* drawing, RegenStampGather& g, const RegenStamp& stamp
       line.covered = true;
       kept = kept_after;
       // Lines that share the device's pixels here need not share them at a closer view.
-      if (line.mapped && std::memcmp(line.ends, cover->ends, sizeof line.ends) != 0) vec_note_summary(1.0, 1.0);
+      if (line.mapped && !g.listed && std::memcmp(line.ends, cover->ends, sizeof line.ends) != 0)
+        vec_note_summary(1.0, 1.0);
       continue;
     }
     if (line.paints > 0) {

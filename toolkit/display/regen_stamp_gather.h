@@ -39,6 +39,9 @@ struct RegenStampGather {
   std::vector<uint32_t> used;
   std::vector<std::pair<int16_t, int16_t>> looks;  // colour, lineweight
   size_t dead = 0;
+  // The cells went to the display lists whole as they were placed (the pass records): what is
+  // gathered goes to the device alone.
+  bool listed = false;
 };
 // Like regen_stamp_place, but what the cell draws is gathered until regen_stamp_gather_flush
 // hands it over; false, with nothing gathered, for a cell to be drawn on the exact road (which

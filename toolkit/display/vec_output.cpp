@@ -681,22 +681,24 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
                                                int32_t y, TkUserData user,
                                                const MapTables* maps = nullptr,
                                                int* pen_cell = nullptr) {
-  if (o->watching && beyond_recorded_space(o)) {
-    give_recording_up(o);
-    return;
-  }
   const int16_t ex = clamp16(x), ey = clamp16(y);
-  const int a = vec_cell(ex, ey);
-  const int b = pen_cell && *pen_cell >= 0 ? *pen_cell : vec_cell(o->pen[0], o->pen[1]);
-  if (pen_cell) *pen_cell = a;
-  TkVecNode& n = enter_node(o, table ? table[a * 64 + b] : vec_node_of(a, b));
-  put_attributes(o, n);
-  // A stroke that goes on from where the node's last one ended needs no move (put_point would
-  // find none to write).
-  if (n.last_x != o->pen[0] || n.last_y != o->pen[1])
-    put_point(n, TK_VEC_MOVE, o->pen[0], o->pen[1]);
-  put_point(n, TK_VEC_LINE, ex, ey);
-  ++o->segments;
+  if (!o->device_only) {
+    if (o->watching && beyond_recorded_space(o)) {
+      give_recording_up(o);
+      return;
+    }
+    const int a = vec_cell(ex, ey);
+    const int b = pen_cell && *pen_cell >= 0 ? *pen_cell : vec_cell(o->pen[0], o->pen[1]);
+    if (pen_cell) *pen_cell = a;
+    TkVecNode& n = enter_node(o, table ? table[a * 64 + b] : vec_node_of(a, b));
+    put_attributes(o, n);
+    // A stroke that goes on from where the node's last one ended needs no move (put_point would
+    // find none to write).
+    if (n.last_x != o->pen[0] || n.last_y != o->pen[1])
+      put_point(n, TK_VEC_MOVE, o->pen[0], o->pen[1]);
+    put_point(n, TK_VEC_LINE, ex, ey);
+    ++o->segments;
+  }
   if (o->extents_pass) {
     // The application draws nothing in such a pass (it only records, or finds the extents):
     // the segment is not mapped to the device and handed over.
@@ -737,7 +739,7 @@ void rec_line_to(int32_t x, int32_t y, TkUserData user) {
 // stopped sending lines to the recorder on the way.
 int32_t record_lines_in_cell(TkVecOutput* o, const uint8_t* table, const int32_t* points, int32_t count,
                              TkUserData user, const MapTables* maps) {
-  if (o->watching || count <= 0) return 0;
+  if (o->watching || o->device_only || count <= 0) return 0;
   int32_t lo[2] = {o->pen[0], o->pen[1]}, hi[2] = {o->pen[0], o->pen[1]};
   for (int32_t i = 0; i < count; ++i) {
     const int32_t x = points[2 * i], y = points[2 * i + 1];
@@ -845,6 +847,17 @@ void map_points(const TkVecOutput* o, const int32_t* p, int32_t count) {
   }
 }
 
+// A fill outline into the lists.
+void record_polygon(TkVecOutput* o, const int32_t* p, int32_t count) {
+  TkVecNode& n = enter_node(o, node_of_points(p, count));
+  put_attributes(o, n);
+  put_fill_bracket(n);
+  o->inside_fill = 1;
+  record_loop(n, p, count);
+  o->inside_fill = 0;
+  put_fill_bracket(n);
+}
+
 void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData user) {
   TkVecOutput* o = g_active;
   TkDisplayCallbacks* cb = tk_display_callbacks;
@@ -857,13 +870,7 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   }
   const int32_t* p = points + 2 * range[0];
   const int32_t count = range[1] - range[0] + 1;
-  TkVecNode& n = enter_node(o, node_of_points(p, count));
-  put_attributes(o, n);
-  put_fill_bracket(n);
-  o->inside_fill = 1;
-  record_loop(n, p, count);
-  o->inside_fill = 0;
-  put_fill_bracket(n);
+  if (!o->device_only) record_polygon(o, p, count);
   // As for a line, the application draws nothing in such a pass: the fill is not mapped to the
   // device and handed over (a fill by rows records millions of them).
   if (!o->extents_pass) {
@@ -881,15 +888,9 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   cb->pen_y = p[1];
 }
 
-void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData user) {
-  TkVecOutput* o = g_active;
+// A set of loops into the lists; the points it holds.
+int32_t record_loops(TkVecOutput* o, const int32_t* points, const int32_t* counts, int32_t loops, TkUserData user) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
-  if (!o || !cb || loops <= 0) return;
-  o->line_ended = 0;
-  if (o->watching && beyond_recorded_space(o)) {
-    give_recording_up(o);
-    return;
-  }
   TkVecNode& n = enter_node(o, TK_VEC_ROOT);
   put_attributes(o, n);
   put_fill_bracket(n);
@@ -908,6 +909,26 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
     }
   }
   put_fill_bracket(n);
+  return total;
+}
+
+void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData user) {
+  TkVecOutput* o = g_active;
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!o || !cb || loops <= 0) return;
+  o->line_ended = 0;
+  if (o->device_only) {
+    int32_t total = 0;
+    for (int32_t i = 0; i < loops; ++i) total += counts[i] > 0 ? counts[i] : 0;
+    map_points(o, points, total);
+    if (cb->app_fill_loops) cb->app_fill_loops(g_mapped.data(), counts, loops, user);
+    return;
+  }
+  if (o->watching && beyond_recorded_space(o)) {
+    give_recording_up(o);
+    return;
+  }
+  const int32_t total = record_loops(o, points, counts, loops, user);
   map_points(o, points, total);
   if (cb->app_fill_loops) cb->app_fill_loops(g_mapped.data(), counts, loops, user);
 }
@@ -2092,6 +2113,90 @@ int vec_device_edges(const TkDisplayCallbacks* cb, int axis, int32_t from, int32
     r += run_way > 0 ? k * step - span : span - k * step;
   }
 }
+namespace {
+
+// What vec_lists_only_begin found, for vec_lists_only_end to put back.
+struct ListsOnly {
+  bool on;
+  uint8_t extents_pass;
+  int16_t pen[2];
+  int16_t colour, lineweight;
+} g_lists_only{};
+
+// The recorder, while the callbacks are its own.
+TkVecOutput* listing() {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  TkVecOutput* o = g_active;
+  return g_lists_only.on && o && cb && cb->lineto == &rec_line_to ? o : nullptr;
+}
+
+}  // namespace
+
+bool vec_lists_only_begin() {
+  TkVecOutput* o = g_active;
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!o || !cb || cb->lineto != &rec_line_to || cb->moveto != &rec_move_to || o->device_only) return false;
+  g_lists_only = {true, o->extents_pass, {o->pen[0], o->pen[1]}, o->colour, o->lineweight};
+  // As in a pass that draws nothing: lines and fills are written, not mapped to the device.
+  o->extents_pass = 1;
+  return true;
+}
+
+void vec_lists_only_end() {
+  if (!g_lists_only.on) return;
+  g_lists_only.on = false;
+  TkVecOutput* o = g_active;
+  if (!o) return;
+  o->extents_pass = g_lists_only.extents_pass;
+  o->pen[0] = g_lists_only.pen[0];
+  o->pen[1] = g_lists_only.pen[1];
+  o->colour = g_lists_only.colour;
+  o->lineweight = g_lists_only.lineweight;
+}
+
+void vec_lists_colour(int16_t colour) {
+  TkVecOutput* o = listing();
+  // (As regen_set_color: -1 changes nothing.)
+  if (o && colour != -1) o->colour = colour;
+}
+
+void vec_lists_lineweight(int16_t lineweight) {
+  if (TkVecOutput* o = listing()) o->lineweight = lineweight;
+}
+
+void vec_lists_lines(int32_t x, int32_t y, const int32_t* points, int32_t count) {
+  TkVecOutput* o = listing();
+  if (!o || count <= 0) return;
+  o->pen[0] = clamp16(x);
+  o->pen[1] = clamp16(y);
+  // (As vec_record_lines in a pass that draws nothing.)
+  vec_record_lines(points, count, 0);
+}
+
+void vec_lists_fill(const int32_t* points, int32_t count) {
+  TkVecOutput* o = listing();
+  if (!o || count <= 0) return;
+  if (o->watching && beyond_recorded_space(o)) {
+    give_recording_up(o);
+    return;
+  }
+  record_polygon(o, points, count);
+}
+
+void vec_lists_loops(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData user) {
+  TkVecOutput* o = listing();
+  if (!o || loops <= 0) return;
+  if (o->watching && beyond_recorded_space(o)) {
+    give_recording_up(o);
+    return;
+  }
+  record_loops(o, points, counts, loops, user);
+}
+
+void vec_device_only(bool on) {
+  if (TkVecOutput* o = g_active) o->device_only = on ? 1 : 0;
+}
+
 bool vec_records_lines(const TkDisplayCallbacks* cb) {
   return vec_lines_in_batches && cb && cb->lineto == &rec_line_to && cb->moveto == &rec_move_to &&
          g_active;

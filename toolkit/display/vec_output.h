@@ -114,6 +114,9 @@ struct TkVecOutput {
   uint32_t run_count, run_capacity;
   uint8_t run_node;   // the node the open run is written to; TK_VEC_NODES when none is open
   uint32_t run_from;  // that node's size where the open run began
+  // What the recorder is handed goes to the device alone, the lists having taken it already (see
+  // vec_device_only).
+  uint8_t device_only;
   // The pixel kind of the image whose rows are being handed over: a long image comes in several
   // pixel records, only the first of which begins the image and says its kind, and the records
   // after it are read by that kind, while recording as in a replay.
@@ -195,6 +198,23 @@ bool vec_device_run(const TkDisplayCallbacks* cb, int axis, int32_t from, int32_
 // or they are not told (units a pixel or more apart, or a run mapped point by point).
 int vec_device_edges(const TkDisplayCallbacks* cb, int axis, int32_t from, int32_t count, int32_t* edges,
                      int most, int* way);
+// What one cell of a gathered array draws (regen_stamp_gather.h), handed to the lists alone, as
+// the exact road's cell would be recorded: while a pass records, vec_lists_only_begin (false, and
+// nothing to do, when the callbacks are not the recorder's) and vec_lists_only_end about the
+// cell's look, lines and fills in recorded units. The device is handed nothing, and the pen and
+// look its output goes on from stay as they were. The gather then hands the device its own choice
+// of the cells' lines (vec_device_only): the lists hold every line a closer view shows apart.
+bool vec_lists_only_begin();
+void vec_lists_only_end();
+void vec_lists_colour(int16_t colour);
+void vec_lists_lineweight(int16_t lineweight);
+// Lines from (x, y) through each of count points in turn (x, y pairs).
+void vec_lists_lines(int32_t x, int32_t y, const int32_t* points, int32_t count);
+void vec_lists_fill(const int32_t* points, int32_t count);
+void vec_lists_loops(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData user);
+// While on, what the recorder is handed goes to the device alone (what the lists took already
+// through vec_lists_line and its kin).
+void vec_device_only(bool on);
 // Sets dots_unseen above for the passes that follow.
 void vec_set_dots_unseen(TkDrawing* drawing, uint8_t on);
 

@@ -10,17 +10,21 @@
 // (the corpus's class), opened, shown and redrawn as the program does it, on the fast roads and
 // on the exact road, which the fast roads must cost no more than
 // (scripts/count-instructions.sh ANY BM_TreesTurnedFast, then BM_TreesTurnedExact); the same
-// followed by zoom steps, and a plan of pipes with a crowded symbol at each crossing zoomed so
-// (BM_TreesTurnedZooms..., BM_FittingsOnPipesZooms...).
+// followed by zoom steps, and a plan of pipes with a crowded symbol at each crossing, an array of
+// sprinkler heads and a field of sub-pixel bolts zoomed so (BM_TreesTurnedZooms...,
+// BM_FittingsOnPipesZooms..., BM_SprinklerLayersZooms..., BM_BoltFieldZooms...: the zoom steps'
+// processor time a counter, their instructions callgrind's with --toggle-collect='*zoom_steps*').
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <ctime>
 
 #include "tests/toolkit/display/bench_start.h"
 #include "tests/toolkit/display/corpus_drawings.h"
@@ -168,6 +172,22 @@ void BM_OpenRecord(benchmark::State& state) {
   }
 }
 
+// A field of 200,000 bolts of two colours under a pixel (a red circle, green centre lines across
+// it), single insertions scattered over a square, as the regeneration bench's field of bolts.
+std::string bolt_field() {
+  DxfDrawing d;
+  constexpr double kSpan = 2000;
+  d.extents = {0, 0, kSpan, kSpan};
+  Dxf bolt;
+  circle(bolt, "0", 0, 0, 0.5, 1);
+  line(bolt, "0", -0.7, 0, 0.7, 0, 3);
+  line(bolt, "0", 0, -0.7, 0, 0.7, 3);
+  d.blocks.push_back({"BOLT", bolt});
+  for (int i = 0; i < 200000; ++i)
+    insert(d.entities, "0", "BOLT", std::fmod(i * 6.1803398875, kSpan), std::fmod(i * 3.7719, kSpan), 0.2);
+  return d.text();
+}
+
 // The corpus's class (an ordinary drawing whole, or a class of crowded symbols) written once to a
 // file of its own, removed at the end of the process; "" when it could not be written.
 std::string written_corpus_drawing(const char* name) {
@@ -188,6 +208,9 @@ std::string written_corpus_drawing(const char* name) {
     if (std::string(c.name) == name && mkdtemp(dir)) text = c.make(dir, 1.0);
   for (const CorpusCase& c : kDenseSymbolsCorpus)
     if (std::string(c.name) == name && mkdtemp(dir)) text = c.make(dir);
+  for (const CorpusCase& c : kDrawnOverCorpus)
+    if (std::string(c.name) == name && mkdtemp(dir)) text = c.make(dir);
+  if (std::string(name) == "bolt_field" && mkdtemp(dir)) text = bolt_field();
   if (text.empty()) return "";
   const std::string file = std::string(dir) + "/drawing.dxf";
   FILE* f = std::fopen(file.c_str(), "w");
@@ -207,6 +230,30 @@ bool show_window(TkDrawing* d, const DwgWindow& w, int32_t width, int32_t height
   v.height = w.height;
   const int32_t rect[4] = {0, 0, width, height};
   return tk_display_set_view(d, &v, rect) != 0;
+}
+
+// The zoom steps of open_and_show, apart so that an instruction count can take them alone
+// (callgrind --toggle-collect='*zoom_steps*'); how many the lists served.
+[[gnu::noinline]] int zoom_steps(TkDrawing* d, const DwgWindow& window, int32_t width, int32_t height, bool* done) {
+  int served = 0;
+  for (double zoom : {2.0, 3.0, 8.0}) {
+    if (!*done) break;
+    DwgWindow in = window;
+    in.width = window.width / zoom;
+    in.height = window.height / zoom;
+    in.x = window.x + (window.width - in.width) / 2;
+    in.y = window.y + (window.height - in.height) / 2;
+    *done = show_window(d, in, width, height);
+    served += d->display->lists_valid != 0;
+    *done = *done && regen_drawing(d) && show_window(d, window, width, height) && regen_drawing(d);
+  }
+  return served;
+}
+
+double processor_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // As the program opens and shows a drawing in a window of 1280 x 1024: a pass that records the
@@ -275,19 +322,12 @@ void open_and_show(benchmark::State& state, const char* name, bool exact, bool z
       tk_display_invalidate(d);
       vec_set_dots_unseen(d, 1);
       done = done && show_window(d, window, kWidth, kHeight) && regen_drawing(d);
-      int served = 0;
-      for (double zoom : {2.0, 3.0, 8.0}) {
-        if (!zooms || !done) break;
-        DwgWindow in = window;
-        in.width = window.width / zoom;
-        in.height = window.height / zoom;
-        in.x = window.x + (window.width - in.width) / 2;
-        in.y = window.y + (window.height - in.height) / 2;
-        done = show_window(d, in, kWidth, kHeight);
-        served += d->display->lists_valid != 0;
-        done = done && regen_drawing(d) && show_window(d, window, kWidth, kHeight) && regen_drawing(d);
+      if (zooms && done) {
+        const double before = processor_seconds();
+        const int served = zoom_steps(d, window, kWidth, kHeight, &done);
+        state.counters["zooms_served"] = served;
+        state.counters["zoom_steps_cpu_ms"] = 1000 * (processor_seconds() - before);
       }
-      if (zooms) state.counters["zooms_served"] = served;
       vec_set_dots_unseen(d, 0);
     }
     if (!found || !done) state.SkipWithError("regeneration failed");
@@ -304,6 +344,11 @@ void BM_TreesTurnedZoomsExact(benchmark::State& state) { open_and_show(state, "t
 // A plan of pipes with one crowded symbol (a fitting of 300 strokes) at each crossing.
 void BM_FittingsOnPipesZoomsFast(benchmark::State& state) { open_and_show(state, "fittings_on_pipes", false, true); }
 void BM_FittingsOnPipesZoomsExact(benchmark::State& state) { open_and_show(state, "fittings_on_pipes", true, true); }
+// An array of 500 x 400 sprinkler heads of three layers, a cell two pixels apart.
+void BM_SprinklerLayersZoomsFast(benchmark::State& state) { open_and_show(state, "sprinkler_layers", false, true); }
+void BM_SprinklerLayersZoomsExact(benchmark::State& state) { open_and_show(state, "sprinkler_layers", true, true); }
+void BM_BoltFieldZoomsFast(benchmark::State& state) { open_and_show(state, "bolt_field", false, true); }
+void BM_BoltFieldZoomsExact(benchmark::State& state) { open_and_show(state, "bolt_field", true, true); }
 
 }  // namespace
 
@@ -313,6 +358,10 @@ BENCHMARK(BM_TreesTurnedZoomsFast)->Unit(benchmark::kMillisecond)->Iterations(1)
 BENCHMARK(BM_TreesTurnedZoomsExact)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FittingsOnPipesZoomsFast)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FittingsOnPipesZoomsExact)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SprinklerLayersZoomsFast)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SprinklerLayersZoomsExact)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BoltFieldZoomsFast)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BoltFieldZoomsExact)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadRegen)->ArgName("at_extents")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -704,7 +704,8 @@ INSTANTIATE_TEST_SUITE_P(Bays, ArraysOfArraysTest, ::testing::ValuesIn(kArraysOf
                          });
 
 // Arrays gathered past the lines worth handing the device cell by cell, zoomed in after the paint
-// and after the redraw: from the fast roads' lists where they serve the zoom, each colour holds as
+// and after the redraw, served by the fast roads' lists wherever the exact road's serve the zoom:
+// from the fast roads' lists where they serve the zoom, each colour holds as
 // much ink as the exact road's zoom from its own lists, else as much as the exact road drawn anew
 // there, within a twentieth (the pictures above are held to a pixel either way, which lets a ring
 // drawn half as thick pass). A sprinkler layout: rings of half a pixel across under a bar and a
@@ -750,6 +751,15 @@ TEST_P(ZoomedArraysTest, ZoomsHoldTheInkOfTheExactRoads) {
     draw_sized(d, true, kViewWidth, kViewHeight, 96 / 25.4, road);
     tk_close_drawing(d);
     EXPECT_EQ(road->stopped, "");
+  }
+  // The lists the fast roads recorded serve every zoom the exact road's serve: the lines the gather
+  // leaves out for sharing the view's pixels with others stand apart at a closer view, and the lists
+  // hold them all, as a zoom step of the program replays them.
+  for (int k = 0; k < kZoomCount; ++k) {
+    SCOPED_TRACE("zoomed " + std::to_string(int(kZooms[k])) + "x");
+    EXPECT_TRUE(exact.served[k] && exact.served_after_redraw[k]) << "the exact road's lists";
+    EXPECT_EQ(fast.served[k], exact.served[k]) << "from the lists of the paint";
+    EXPECT_EQ(fast.served_after_redraw[k], exact.served_after_redraw[k]) << "from the lists of the redraw";
   }
   uint64_t ink = 0;
   for (int k = 0; k < kZoomCount; ++k)
