@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/entity.h"
@@ -238,6 +239,11 @@ void DwgBeginXrefCallback(TkDrawing* xref, TkUserData) {
 // Far more snap points than the largest real drawing has (600,000 lines give 1,200,000), and
 // 32 MB at most.
 constexpr size_t kSnapPointsMax = 4000000;
+// A polyline's chain is gathered in pieces of so many points, each from the last point of the
+// one before, which give the snap the same points and segments as the chain whole: grown whole,
+// the chain of a polyline of millions of vertices was copied into ever larger blocks as it grew,
+// and taken whole at its end, each copy tens of ms of the pass between two looks at the queue.
+constexpr size_t kChainPiece = 65536;
 
 void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
@@ -276,6 +282,12 @@ void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData) {
     case TK_VERTEX:
       if (room && LayerVisible(c.drawing, header->layer)) {
         ++c.snap_points;
+        if (c.chain.size() == kChainPiece) {
+          const CPoint last = c.chain.back();
+          c.snap->polygons.push_back(std::move(c.chain));
+          c.chain.clear();
+          c.chain.push_back(last);
+        }
         c.chain.push_back(DevicePoint(tk_data_get<double>(data, 0), tk_data_get<double>(data, 8)));
       }
       break;

@@ -637,8 +637,11 @@ int16_t tk_load_entity_list(TkDrawing* d, TkList* model, TkList* paper, bool fre
     if (kind == 0) break;
     if (in_block && kind == TK_ENDBLK) break;
     if (!in_block && n % 10 == 0 && tk_state->progress) {
+      // Told again every so many records as well: the application looks at its queue when told,
+      // and a twentieth of a file may hold a million records (an old polyline's vertices), a
+      // third of a second of reading.
       const int16_t percent = tk_read_progress(d) / 5;
-      if (percent != last_percent) {
+      if (percent != last_percent || n % kTkRecordsPerLook == 0) {
         last_percent = percent;
         tk_report_entity_walk_progress(d);
       }

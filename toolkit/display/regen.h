@@ -5,8 +5,9 @@
 // Reading files and keeping the database are the core's and the readers' business.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -502,10 +503,61 @@ void regen_polyface(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t v
 void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count, int32_t m,
                 int32_t n, bool closed_m, bool closed_n, const double base[16],
                 TkConstViewMatrices matrices, const TkLinetypeRecord* linetype);
-// The same over the vertices of an old-style polyline as read from its records: kept in blocks,
-// so that millions of them are gathered without copying all that came before each time the
-// store grows (a copy of hundreds of megabytes, during which nothing looks at the queue).
-using TkPlineVertices = std::deque<TkPlineVertex>;
+// The vertices of an old-style polyline as read from its records (their flags left out), kept in
+// blocks of kBlock, so that millions of them are gathered without copying all that came before
+// each time the store grows (a copy of hundreds of megabytes, during which nothing looks at the
+// queue), and given back in a free or two per block: a deque's blocks hold eight vertices each,
+// and the 625,000 frees of a polyline of 5,000,000 kept the pass from its queue for over a tenth
+// of a second. A block keeps its vertices' widths and bulges only where one differs from the
+// first vertex's: most polylines have one width throughout and no arcs, and their vertices cost
+// their points alone.
+class TkPlineVertices {
+ public:
+  static constexpr size_t kShift = 12;
+  static constexpr size_t kBlock = size_t(1) << kShift;
+
+  bool empty() const { return m_size == 0; }
+  size_t size() const { return m_size; }
+  TkPlineVertex operator[](size_t i) const {
+    const size_t block = i >> kShift, at = i & (kBlock - 1);
+    const Point& p = m_points[block][at];
+    const std::vector<Extra>& extras = m_extras[block];
+    const Extra& e = extras.empty() ? m_usual : extras[at];
+    return TkPlineVertex{{p.xyz[0], p.xyz[1], p.xyz[2]}, e.start_width, e.end_width, e.bulge, 0};
+  }
+  void push_back(const TkPlineVertex& v) {
+    const Extra e{v.start_width, v.end_width, v.bulge};
+    if (m_size == 0) m_usual = e;
+    if (m_points.empty() || m_points.back().size() == kBlock) {
+      m_points.emplace_back();
+      m_extras.emplace_back();
+      // The first block grows as a polyline of a few vertices needs it.
+      if (m_points.size() > 1) m_points.back().reserve(kBlock);
+    }
+    std::vector<Point>& points = m_points.back();
+    std::vector<Extra>& extras = m_extras.back();
+    if (!extras.empty() || std::memcmp(&e, &m_usual, sizeof e) != 0) {
+      if (extras.empty()) extras.assign(points.size(), m_usual);
+      extras.push_back(e);
+    }
+    points.push_back(Point{{v.point[0], v.point[1], v.point[2]}});
+    ++m_size;
+  }
+
+ private:
+  struct Point {
+    double xyz[3];
+  };
+  struct Extra {
+    double start_width, end_width, bulge;
+  };
+  // Every block but the last holds kBlock points; a block's widths and bulges are empty where
+  // all of them are the first vertex's.
+  std::vector<std::vector<Point>> m_points;
+  std::vector<std::vector<Extra>> m_extras;
+  Extra m_usual{};
+  size_t m_size = 0;
+};
 void regen_polyface(TkDrawing* drawing, const TkPlineVertices& vertices,
                     const int16_t (*faces)[4], int32_t face_count, const double base[16],
                     TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,

@@ -532,14 +532,23 @@ constexpr uint32_t kRecordsPerUnit = 16;
 // what the read costs beside the drawing of what was read.
 constexpr double kSequenceRead = 0.5;
 
-// Reads the vertices that follow a POLYLINE up to its SEQEND; false where the list ended first
-// or the pass was stopped. Each record read is one of the records within the POLYLINE
-// (records_within) and a step of the stage under way.
-// Each face's colour goes to face_colours when given: BYLAYER as its layer's, BYBLOCK as the
-// block's (block_colour), -1 where the layer is not found.
-bool read_vertices(TkList* list, TkPlineVertices& out, std::vector<int16_t>& faces,
-                   double default_start, double default_end, bool frame_pass,
-                   std::vector<int16_t>* face_colours = nullptr, int16_t block_colour = -1) {
+// What read_vertices keeps of a POLYLINE's sequence: its vertices, the control points of its
+// spline's frame (flat and thin, as the frame is drawn), and a polyface's faces with their
+// colours.
+struct SequenceRead {
+  TkPlineVertices vertices;
+  std::vector<TkPlineVertex> frame;
+  std::vector<int16_t> faces, face_colours;
+};
+
+// Reads the records that follow a POLYLINE up to its SEQEND into `into`, or only reads past
+// them where it is null; false where the list ended first or the pass was stopped. Each record
+// read is one of the records within the POLYLINE (records_within) and a step of the stage under
+// way.
+// Each face's colour is BYLAYER as its layer's, BYBLOCK as the block's (block_colour), -1 where
+// the layer is not found.
+bool read_vertices(TkList* list, SequenceRead* into, double default_start = 0,
+                   double default_end = 0, int16_t block_colour = -1) {
   TkRegenContext& r = tk_regen;
   uint32_t read = 0;
   while (emit_next(list)) {
@@ -552,32 +561,33 @@ bool read_vertices(TkList* list, TkPlineVertices& out, std::vector<int16_t>& fac
     }
     uint16_t kind = H().kind;
     if (kind == TK_SEQEND) return true;
-    if (kind != TK_VERTEX) continue;
+    if (kind != TK_VERTEX || !into) continue;
     TkPlineVertex v{};
     point3(0, v.point);
     v.flags = get<uint16_t>(TK_VERTEX_FLAGS);
+    if ((v.flags & 128) && !(v.flags & 64)) {
+      for (size_t at : {size_t(74), size_t(82), size_t(90), size_t(98)})
+        into->faces.push_back(get<int16_t>(at));
+      int16_t c = H().colour;
+      if (c == 0) c = block_colour;
+      if (c == 256) {
+        TkLayerRecord layer;
+        c = tk_layer_get(tk_regen.drawing, &H().layer, &layer) ? layer.color : -1;
+        if (c < 0) c = -1;  // a layer that is off shows its face in the entity's colour
+      }
+      into->face_colours.push_back(c);
+      continue;
+    }
+    if (v.flags & 16) {
+      into->frame.push_back(v);
+      continue;
+    }
     double sw = get<double>(32), ew = get<double>(40);
     v.start_width = sw != 0 ? sw : default_start;
     v.end_width = ew != 0 ? ew : default_end;
     v.bulge = get<double>(56);
     if (std::fabs(v.bulge) < 5e-05 || !std::isfinite(v.bulge)) v.bulge = 0;
-    if ((v.flags & 128) && !(v.flags & 64)) {
-      for (size_t at : {size_t(74), size_t(82), size_t(90), size_t(98)})
-        faces.push_back(get<int16_t>(at));
-      if (face_colours) {
-        int16_t c = H().colour;
-        if (c == 0) c = block_colour;
-        if (c == 256) {
-          TkLayerRecord layer;
-          c = tk_layer_get(tk_regen.drawing, &H().layer, &layer) ? layer.color : -1;
-          if (c < 0) c = -1;  // a layer that is off shows its face in the entity's colour
-        }
-        face_colours->push_back(c);
-      }
-      continue;
-    }
-    if (!frame_pass && (v.flags & 16)) continue;
-    out.push_back(v);
+    into->vertices.push_back(v);
   }
   return false;
 }
@@ -1714,10 +1724,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     if ((!r.state->paper_space && (paper_entity || r.inside_paper)) ||
         (paper_entity && cb->model_only)) {
       if (kind == TK_POLYLINE) {
-        TkPlineVertices skip;
-        std::vector<int16_t> faces;
         sequence_stage(1);
-        read_vertices(list, skip, faces, 0, 0, true);
+        read_vertices(list, nullptr);
       }
       continue;
     }
@@ -1769,10 +1777,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     // attributes. A block's own first and last entity only frame its list and stay.
     if ((h.flags & TK_ENTITY_INVISIBLE) && kind != TK_BLOCK && kind != TK_ENDBLK) {
       if (kind == TK_POLYLINE) {
-        TkPlineVertices skip;
-        std::vector<int16_t> faces;
         sequence_stage(1);
-        read_vertices(list, skip, faces, 0, 0, true);
+        read_vertices(list, nullptr);
       } else if (kind == TK_INSERT && get<int16_t>(0)) {
         tk_skip_to_seqend(drawing, list);
       }
@@ -1781,10 +1787,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     if (frozen && kind != TK_BLOCK && kind != TK_ENDBLK && kind != TK_VIEWPORT) {
       if (kind == TK_POLYLINE) {
-        TkPlineVertices skip;
-        std::vector<int16_t> faces;
         sequence_stage(1);
-        read_vertices(list, skip, faces, 0, 0, true);
+        read_vertices(list, nullptr);
       }
       continue;
     }
@@ -1940,11 +1944,10 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         uint16_t flags = get<uint16_t>(34);
         double sw = get<double>(8), ew = get<double>(16);
         int16_t m = get<int16_t>(30), n = get<int16_t>(32);
-        TkPlineVertices verts;
-        std::vector<TkPlineVertex> frame;
-        std::vector<int16_t> faces, face_colours;
+        // A polyline on a layer that is off is read past, keeping nothing of it.
+        SequenceRead seq;
         sequence_stage(kSequenceRead);
-        read_vertices(list, verts, faces, sw, ew, true, &face_colours, colour_in);
+        read_vertices(list, layer_on ? &seq : nullptr, sw, ew, colour_in);
         H() = pheader;
         if (!layer_on || !regen_continue) break;
         // The polyline's share is now that of all its records; what its read told of it, the
@@ -1954,32 +1957,23 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         regen_progress_narrow(kSequenceRead * within / (1 + within), 1);
         // The spline's frame (its control points) is drawn as well while SPLFRAME is set, thin
         // and in the default linetype.
-        size_t kept = 0;
-        for (const TkPlineVertex& v : verts) {
-          if (v.flags & 16) {
-            frame.push_back(v);
-            frame.back().start_width = frame.back().end_width = frame.back().bulge = 0;
-          } else {
-            verts[kept++] = v;
-          }
-        }
-        verts.resize(kept);
-        if ((flags & 4) && hdr && hdr->splframe && frame.size() > 1) {
-          if (!regen_polyline(drawing, frame.data(), int32_t(frame.size()), flags & 1, false,
-                              flags & 8, et, lv.vpm, &r.continuous))
+        if ((flags & 4) && hdr && hdr->splframe && seq.frame.size() > 1) {
+          if (!regen_polyline(drawing, seq.frame.data(), int32_t(seq.frame.size()), flags & 1,
+                              false, flags & 8, et, lv.vpm, &r.continuous))
             result = 0;
           regen_progress_narrow(0, 1);  // the curve tells its own stages too
         }
         if (flags & 64) {
-          regen_polyface(drawing, verts,
-                         reinterpret_cast<const int16_t(*)[4]>(faces.data()),
-                         int32_t(faces.size() / 4), et, lv.vpm, lt, face_colours.data(), colour);
+          regen_polyface(drawing, seq.vertices,
+                         reinterpret_cast<const int16_t(*)[4]>(seq.faces.data()),
+                         int32_t(seq.faces.size() / 4), et, lv.vpm, lt, seq.face_colours.data(),
+                         colour);
         } else if (flags & 16) {
-          regen_mesh(drawing, verts, m, n, flags & 1, flags & 32,
+          regen_mesh(drawing, seq.vertices, m, n, flags & 1, flags & 32,
                      et, lv.vpm, lt);
         } else {
-          HeldVertices source(verts);
-          if (!verts.empty() &&
+          HeldVertices source(seq.vertices);
+          if (!seq.vertices.empty() &&
               !regen_polyline_from(drawing, &source, flags & 1, flags & 128, flags & 8, et,
                                    lv.vpm, lt))
             result = 0;

@@ -127,6 +127,7 @@ struct DxfState {
   // Progress of the scan.
   int16_t percent;
   uint16_t groups_since_check;
+  uint16_t checks_untold;  // checks since the percent was last told
   uint32_t next_threshold;
   uint32_t step;
 

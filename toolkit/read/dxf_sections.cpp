@@ -43,7 +43,12 @@ void count_progress(DxfState* s) {
     s->next_threshold += s->step;
   }
   if (s->percent > 100) s->percent = 100;
-  if (s->percent != before) tk_state->progress(s->percent, s->drawing->user_data);
+  // Told again every so many checks as well: the application looks at its queue when told, and
+  // a twentieth of a file of hundreds of MB is a tenth of a second and more of the scan.
+  if (s->percent != before || ++s->checks_untold == kTkRecordsPerLook) {
+    s->checks_untold = 0;
+    tk_state->progress(s->percent, s->drawing->user_data);
+  }
 }
 
 // The next group of a scan that looks at the names of records only, and its position; 0 at the

@@ -414,4 +414,72 @@ TEST_F(PolyfaceTest, LongPolylineLooksAndStops) {
   tk_display_callbacks->poll_interval = 100;
 }
 
+// An old-style polyline, its vertices records of their own, draws what a light polyline of the
+// same vertices draws, however long: its vertices are kept in blocks that hold widths and bulges
+// only from the first vertex whose own differ from the first's, which may come in any block or
+// not at all; the polyline's default widths stand for a vertex's widths of 0, and a control
+// point of a spline's frame among its vertices is none of them.
+TEST_F(PolyfaceTest, OldStylePolylineDrawsAsTheLightOneOfItsVertices) {
+  struct Case {
+    const char* name;
+    uint32_t plain;        // vertices from the first with no bulge and the default widths
+    double default_width;  // the POLYLINE's starting and ending widths
+    uint16_t flags;        // of the light polyline; the old-style one is closed with it
+  } cases[] = {
+      {"plain throughout", 9000, 0, TK_LWPL_BULGES | TK_LWPL_WIDTHS},
+      {"widths and bulges from the first vertex", 0, 0, TK_LWPL_BULGES | TK_LWPL_WIDTHS},
+      {"widths and bulges from the third block", 8500, 0, TK_LWPL_BULGES | TK_LWPL_WIDTHS},
+      {"a default width, then widths of its own", 5000, 0.5, TK_LWPL_BULGES | TK_LWPL_WIDTHS},
+      {"closed, wide from the second block", 4100, 0,
+       TK_LWPL_BULGES | TK_LWPL_WIDTHS | TK_LWPL_CLOSED},
+  };
+  constexpr uint32_t kCount = 9000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto vertex = [&](uint32_t i) {
+      std::array<double, 5> v = zigzag_vertex(i, kCount);
+      if (i < c.plain) v[2] = 0, v[3] = v[4] = 0;
+      for (int k : {3, 4})
+        if (v[k] == 0) v[k] = c.default_width;
+      return v;
+    };
+    TearDown();
+    SetUp();
+    d->header->fillmode = 1;
+    add_lwpolyline(*this, kCount, c.flags, nullptr, vertex);
+    ASSERT_EQ(regen(), 1);
+    const auto light = trace_print();
+    ASSERT_GT(light.first, size_t(kCount / 4));
+    TearDown();
+    SetUp();
+    d->header->fillmode = 1;
+    start(TK_POLYLINE);
+    put<uint16_t>(34, (c.flags & TK_LWPL_CLOSED) ? 1 : 0);
+    put<double>(8, c.default_width);
+    put<double>(16, c.default_width);
+    add();
+    for (uint32_t i = 0; i < kCount; ++i) {
+      const std::array<double, 5> v = vertex(i);
+      start(TK_VERTEX);
+      put3(0, v[0], v[1]);
+      // Every other vertex of the default widths gives 0 for them, which stands for them.
+      const bool own = v[3] != c.default_width || v[4] != c.default_width || i % 2;
+      put<double>(32, own ? v[3] : 0.0);
+      put<double>(40, own ? v[4] : 0.0);
+      put<double>(56, v[2]);
+      add();
+      if (i == kCount / 2) {
+        start(TK_VERTEX);
+        put3(0, -40, 170);
+        put<uint16_t>(TK_VERTEX_FLAGS, 16);
+        add();
+      }
+    }
+    start(TK_SEQEND);
+    add();
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(trace_print(), light);
+  }
+}
+
 }  // namespace
