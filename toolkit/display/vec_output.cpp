@@ -276,7 +276,7 @@ void note_point(TkVecNode& n, TkVecChunkSummary* s, int16_t x, int16_t y) {
 }
 
 // The bracket that begins or ends a fill outline.
-void put_fill_bracket(TkVecNode& n) {
+[[gnu::always_inline]] inline void put_fill_bracket(TkVecNode& n) {
   if (TkVecChunkSummary* s = begin_record(n)) s->flags |= kFill;
   const uint8_t bracket = TK_VEC_FILL;
   put_bytes(n, &bracket, 1);
@@ -857,13 +857,19 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   }
   const int32_t* p = points + 2 * range[0];
   const int32_t count = range[1] - range[0] + 1;
-  TkVecNode& n = enter_node(o, node_of_points(p, count));
-  put_attributes(o, n);
-  put_fill_bracket(n);
-  o->inside_fill = 1;
-  record_loop(n, p, count);
-  o->inside_fill = 0;
-  put_fill_bracket(n);
+  // Lists that could not grow are thrown away at the pass's end: nothing more is written to
+  // them. A boundary crossing itself everywhere, filled by rows, hands over millions of pieces,
+  // a fifth of them past the lists' budget, and each record tried and refused cost about as
+  // much as one written.
+  if (!o->failed) {
+    TkVecNode& n = enter_node(o, node_of_points(p, count));
+    put_attributes(o, n);
+    put_fill_bracket(n);
+    o->inside_fill = 1;
+    record_loop(n, p, count);
+    o->inside_fill = 0;
+    put_fill_bracket(n);
+  }
   // As for a line, the application draws nothing in such a pass: the fill is not mapped to the
   // device and handed over (a fill by rows records millions of them).
   if (!o->extents_pass) {
@@ -890,24 +896,30 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
     give_recording_up(o);
     return;
   }
-  TkVecNode& n = enter_node(o, TK_VEC_ROOT);
-  put_attributes(o, n);
-  put_fill_bracket(n);
   int32_t total = 0;
-  // A region of a hundred thousand islands is millions of points to write: the pass's look at
-  // its queue goes on meanwhile (the region is written whole; a stop ends the pass after it).
-  const uint32_t interval = cb->poll_interval ? cb->poll_interval : 100;
-  uint64_t since_poll = 0;
-  for (int32_t i = 0; i < loops; ++i) {
-    record_loop(n, points + 2 * total, counts[i]);
-    total += counts[i] > 0 ? counts[i] : 0;
-    since_poll += uint64_t(counts[i] > 0 ? counts[i] : 0);
-    if (since_poll >= uint64_t(interval) * kFillPointsPerPoll) {
-      since_poll = 0;
-      if (cb->poll) cb->poll(user);
+  if (o->failed) {
+    // As a fill polygon's: the lists are thrown away, the device still takes the region.
+    for (int32_t i = 0; i < loops; ++i) total += counts[i] > 0 ? counts[i] : 0;
+  } else {
+    TkVecNode& n = enter_node(o, TK_VEC_ROOT);
+    put_attributes(o, n);
+    put_fill_bracket(n);
+    // A region of a hundred thousand islands is millions of points to write: the pass's look
+    // at its queue goes on meanwhile (the region is written whole; a stop ends the pass after
+    // it).
+    const uint32_t interval = cb->poll_interval ? cb->poll_interval : 100;
+    uint64_t since_poll = 0;
+    for (int32_t i = 0; i < loops; ++i) {
+      record_loop(n, points + 2 * total, counts[i]);
+      total += counts[i] > 0 ? counts[i] : 0;
+      since_poll += uint64_t(counts[i] > 0 ? counts[i] : 0);
+      if (since_poll >= uint64_t(interval) * kFillPointsPerPoll) {
+        since_poll = 0;
+        if (cb->poll) cb->poll(user);
+      }
     }
+    put_fill_bracket(n);
   }
-  put_fill_bracket(n);
   map_points(o, points, total);
   if (cb->app_fill_loops) cb->app_fill_loops(g_mapped.data(), counts, loops, user);
 }
