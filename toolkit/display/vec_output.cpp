@@ -276,7 +276,7 @@ void note_point(TkVecNode& n, TkVecChunkSummary* s, int16_t x, int16_t y) {
 }
 
 // The bracket that begins or ends a fill outline.
-void put_fill_bracket(TkVecNode& n) {
+[[gnu::always_inline]] inline void put_fill_bracket(TkVecNode& n) {
   if (TkVecChunkSummary* s = begin_record(n)) s->flags |= kFill;
   const uint8_t bracket = TK_VEC_FILL;
   put_bytes(n, &bracket, 1);
@@ -870,7 +870,11 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   }
   const int32_t* p = points + 2 * range[0];
   const int32_t count = range[1] - range[0] + 1;
-  if (!o->device_only) record_polygon(o, p, count);
+  // Lists that could not grow are thrown away at the pass's end: nothing more is written to
+  // them. A boundary crossing itself everywhere, filled by rows, hands over millions of pieces,
+  // a fifth of them past the lists' budget, and each record tried and refused cost about as
+  // much as one written.
+  if (!o->device_only && !o->failed) record_polygon(o, p, count);
   // As for a line, the application draws nothing in such a pass: the fill is not mapped to the
   // device and handed over (a fill by rows records millions of them).
   if (!o->extents_pass) {
@@ -891,6 +895,12 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
 // A set of loops into the lists; the points it holds.
 int32_t record_loops(TkVecOutput* o, const int32_t* points, const int32_t* counts, int32_t loops, TkUserData user) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (o->failed) {
+    // As a fill polygon's: the lists are thrown away, the device still takes the region.
+    int32_t total = 0;
+    for (int32_t i = 0; i < loops; ++i) total += counts[i] > 0 ? counts[i] : 0;
+    return total;
+  }
   TkVecNode& n = enter_node(o, TK_VEC_ROOT);
   put_attributes(o, n);
   put_fill_bracket(n);

@@ -175,6 +175,49 @@ TEST_F(VecTest, ALongLoopIsReplayedToTheLoopsSlot) {
   EXPECT_GT(g_loop_sizes[0], 32767u);
 }
 
+// Lists that reach their budget are thrown away at the pass's end, which draws on without
+// writing to them: the device is handed what a pass within the budget hands it, the solids' fill
+// polygons and a hatch's set of loops drawn after the budget was reached included, and the next
+// pass reads the drawing again.
+TEST_F(VecTest, ARecordingPastItsBudgetDrawsWhatOneWithinItDraws) {
+  tk_set_fill_loops_callback(on_fill_loops);
+  for (int i = 0; i < 3000; ++i) {
+    const double x = 2 + (i % 60) * 1.5, y = 2 + (i / 60) * 1.5;
+    start(TK_SOLID);
+    put3(0, x, y);
+    put3(24, x + 1, y);
+    put3(48, x, y + 1);
+    put3(72, x + 1, y + 1);
+    add();
+  }
+  Paths p;
+  p.square(20, 20, 60, 60).square(30, 30, 40, 40);
+  add_hatch(p, 0, {}, true);
+  tk_display_set_recording(d, 1);
+  g_loop_sizes.clear();
+  ASSERT_GT(draw(), 0);
+  ASSERT_EQ(d->display->lists_valid, 1);
+  // Half of the memory the pass's lists took: the budget is reached midway through the solids.
+  const uint64_t budget = d->display->vec->list_bytes / 2;
+  ASSERT_GT(vec_list_bytes(d), 32768u);
+  const auto within = fills();
+  const std::set<Segment> within_segments = segments();
+  const std::vector<size_t> within_loops = g_loop_sizes;
+  ASSERT_GE(within.size(), 3000u);
+  ASSERT_EQ(within_loops.size(), 2u);
+  const uint64_t work = tk_display_callbacks->regen_work_limit;
+  tk_set_regen_limits(work, budget);
+  tk_display_invalidate(d);
+  g_loop_sizes.clear();
+  EXPECT_GT(draw(), 0);
+  EXPECT_EQ(d->display->lists_valid, 0);
+  EXPECT_EQ(fills(), within);
+  EXPECT_EQ(segments(), within_segments);
+  EXPECT_EQ(g_loop_sizes, within_loops);
+  EXPECT_GT(draw(), 0) << "lists past their budget are not replayed";
+  tk_set_regen_limits(work, 0);
+}
+
 // Lists large enough that a replay maps its points through tables made once: the replay still
 // draws exactly what the recording drew.
 TEST_F(VecTest, ALargeReplayDrawsWhatTheRecordingDrew) {
