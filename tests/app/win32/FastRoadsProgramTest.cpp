@@ -222,6 +222,16 @@ const RoadSize kCrowdedSizes[] = {
     {"window 1280 x 1024 after F5 twice", 1280, 1024, false, true, 1, 2},
     {"printed on 9900 x 7000", 9900, 7000, true, false, 1, 0}};
 
+// A case of the corpus written to a folder of its own and held to the exact road at each size.
+template <size_t N>
+void CheckCase(const CorpusCase& c, const RoadSize (&sizes)[N]) {
+  const std::string folder = TempFolder();
+  CheckRoads(folder + (c.hpgl ? "\\drawing.plt" : "\\drawing.dxf"), c.make(folder), sizes, N);
+  RemoveFolder(folder);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<CorpusCase>& info) { return info.param.name; }
+
 class FastRoadsProgramTest : public ::testing::TestWithParam<CorpusCase> {
  protected:
   void TearDown() override { tk_set_exact_road(false); }
@@ -237,11 +247,7 @@ const RoadSize kDrawnOverSizes[] = {{"view 1280 x 1024", 1280, 1024, false, fals
                                     {"printed on 9900 x 7000", 9900, 7000, true, false, 1, 0}};
 
 TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
-  const CorpusCase& c = GetParam();
-  const std::string folder = TempFolder();
-  CheckRoads(folder + (c.hpgl ? "\\drawing.plt" : "\\drawing.dxf"), c.make(folder), kCorpusSizes,
-             sizeof kCorpusSizes / sizeof kCorpusSizes[0]);
-  RemoveFolder(folder);
+  CheckCase(GetParam(), kCorpusSizes);
 }
 
 // The corpus and the crowded symbols printed on the snapshot's default page, where a unit of the
@@ -256,11 +262,7 @@ const RoadSize kDefaultPage[] = {{"printed on the default page, 1600 x 1200", 16
 class DefaultPageProgramTest : public FastRoadsProgramTest {};
 
 TEST_P(DefaultPageProgramTest, PrintsWhatTheExactRoadPrints) {
-  const CorpusCase& c = GetParam();
-  const std::string folder = TempFolder();
-  CheckRoads(folder + (c.hpgl ? "\\drawing.plt" : "\\drawing.dxf"), c.make(folder), kDefaultPage,
-             sizeof kDefaultPage / sizeof kDefaultPage[0]);
-  RemoveFolder(folder);
+  CheckCase(GetParam(), kDefaultPage);
 }
 
 std::vector<CorpusCase> DefaultPageCases() {
@@ -272,10 +274,7 @@ std::vector<CorpusCase> DefaultPageCases() {
 class CrowdedSymbolsProgramTest : public FastRoadsProgramTest {};
 
 TEST_P(CrowdedSymbolsProgramTest, DrawAndZoomAsTheExactRoad) {
-  const CorpusCase& c = GetParam();
-  const std::string folder = TempFolder();
-  CheckRoads(folder + "\\drawing.dxf", c.make(folder), kCrowdedSizes, sizeof kCrowdedSizes / sizeof kCrowdedSizes[0]);
-  RemoveFolder(folder);
+  CheckCase(GetParam(), kCrowdedSizes);
 }
 
 class DrawnOverProgramTest : public FastRoadsProgramTest {};
@@ -291,19 +290,11 @@ const RoadSize kDrawnOverZoomSizes[] = {
 class DrawnOverZoomedProgramTest : public FastRoadsProgramTest {};
 
 TEST_P(DrawnOverZoomedProgramTest, ZoomsDrawWhatTheExactRoadDrawsAnew) {
-  const CorpusCase& c = GetParam();
-  const std::string folder = TempFolder();
-  CheckRoads(folder + "\\drawing.dxf", c.make(folder), kDrawnOverZoomSizes,
-             sizeof kDrawnOverZoomSizes / sizeof kDrawnOverZoomSizes[0]);
-  RemoveFolder(folder);
+  CheckCase(GetParam(), kDrawnOverZoomSizes);
 }
 
 TEST_P(DrawnOverProgramTest, DrawsWhatTheExactRoadDraws) {
-  const CorpusCase& c = GetParam();
-  const std::string folder = TempFolder();
-  CheckRoads(folder + "\\drawing.dxf", c.make(folder), kDrawnOverSizes,
-             sizeof kDrawnOverSizes / sizeof kDrawnOverSizes[0]);
-  RemoveFolder(folder);
+  CheckCase(GetParam(), kDrawnOverSizes);
 }
 
 // Both roads share the pens, so their pictures agree whatever colour a pen is: the drawing of more
@@ -401,34 +392,16 @@ TEST(ColoursPastTheSlotsProgramTest, EachCellDrawsInItsOwnColour) {
   RemoveFolder(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorpus),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
-                           return std::string(info.param.name);
-                         });
-INSTANTIATE_TEST_SUITE_P(DefaultPage, DefaultPageProgramTest, ::testing::ValuesIn(DefaultPageCases()),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorpus), CaseName);
+INSTANTIATE_TEST_SUITE_P(DefaultPage, DefaultPageProgramTest, ::testing::ValuesIn(DefaultPageCases()), CaseName);
 // Symbols of hundreds of strokes crowded under a pixel or two, in arrays mirrored, and turned and
 // scaled unevenly, and one by one among the lines of a plan.
-INSTANTIATE_TEST_SUITE_P(Fittings, CrowdedSymbolsProgramTest, ::testing::ValuesIn(kDenseSymbolsCorpus),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
-                           return std::string(info.param.name);
-                         });
-INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverProgramTest, ::testing::ValuesIn(kDrawnOverCorpus),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
-                           return std::string(info.param.name);
-                         });
-INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverZoomedProgramTest, ::testing::ValuesIn(kDrawnOverCorpus),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Fittings, CrowdedSymbolsProgramTest, ::testing::ValuesIn(kDenseSymbolsCorpus), CaseName);
+INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverProgramTest, ::testing::ValuesIn(kDrawnOverCorpus), CaseName);
+INSTANTIATE_TEST_SUITE_P(DrawnOver, DrawnOverZoomedProgramTest, ::testing::ValuesIn(kDrawnOverCorpus), CaseName);
 // Arrays of arrays from 64 outer cells, whose view is fitted to the extents the pass finds as it
 // draws.
-INSTANTIATE_TEST_SUITE_P(ArraysOfArrays, FastRoadsProgramTest, ::testing::ValuesIn(kArraysOfArraysCorpus),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(ArraysOfArrays, FastRoadsProgramTest, ::testing::ValuesIn(kArraysOfArraysCorpus), CaseName);
 
 #else
 

@@ -284,43 +284,55 @@ inline std::vector<uint8_t> filter_record(std::vector<double> xy, int16_t count,
   return r;
 }
 
-inline void add_dictionary(TkDrawing* d, const TkHandle& handle, const char* name,
-                           const TkHandle& object) {
+// An object of the type at the handle, its data filled by fill over the defaults the drawing gives
+// a new object of that type, added to the drawing.
+template <typename Fill>
+inline void add_object(TkDrawing* d, uint16_t type, const TkHandle& handle, Fill fill) {
   TkObjectHeader oh{};
   TkObjectData od;
   std::memset(&od, 0, sizeof od);
-  oh.type = TK_OBJ_DICTIONARY;
+  oh.type = type;
   tk_init_object(d, &oh, &od);
   oh.handle = handle;
-  od.dictionary.entries = blob_alloc(TK_BLOB_CHUNK_SIZE);
-  TkBlob* w = blob_create(od.dictionary.entries);
-  TkDictEntry e{};
-  std::strcpy(e.name, name);
-  e.object = object;
-  tk_dict_entry_write(w, &e);
-  blob_close_write(w);
-  od.dictionary.entry_count = 1;
+  fill(od);
   ASSERT_EQ(tk_object_add(d, &oh, &od), 1);
+}
+
+// A new stored blob holding what write puts in it.
+template <typename Write>
+inline TkBlob* stored_blob(Write write) {
+  TkBlob* stored = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob_create(stored);
+  write(w);
+  blob_close_write(w);
+  return stored;
+}
+
+inline void add_dictionary(TkDrawing* d, const TkHandle& handle, const char* name,
+                           const TkHandle& object) {
+  add_object(d, TK_OBJ_DICTIONARY, handle, [&](TkObjectData& od) {
+    od.dictionary.entries = stored_blob([&](TkBlob* w) {
+      TkDictEntry e{};
+      std::strcpy(e.name, name);
+      e.object = object;
+      tk_dict_entry_write(w, &e);
+    });
+    od.dictionary.entry_count = 1;
+  });
 }
 
 // A multiline style of two elements, at +offset and -offset, in colours 1 and 2.
 inline void add_mline_style(TkDrawing* d, const TkHandle& handle, double offset,
                             int16_t flags = 0, int16_t fill_colour = 3) {
-  TkObjectHeader oh{};
-  TkObjectData od;
-  std::memset(&od, 0, sizeof od);
-  oh.type = TK_OBJ_MLINESTYLE;
-  tk_init_object(d, &oh, &od);
-  oh.handle = handle;
-  od.mlinestyle.flags = flags;
-  od.mlinestyle.fill_colour = fill_colour;
-  od.mlinestyle.element_count = 2;
-  od.mlinestyle.elements = blob_alloc(TK_BLOB_CHUNK_SIZE);
-  TkBlob* w = blob_create(od.mlinestyle.elements);
-  const TkMlineElement elements[2] = {{1, 32767, offset}, {2, 32767, -offset}};
-  for (const TkMlineElement& e : elements) tk_mlstyle_element_write(w, &e);
-  blob_close_write(w);
-  ASSERT_EQ(tk_object_add(d, &oh, &od), 1);
+  add_object(d, TK_OBJ_MLINESTYLE, handle, [&](TkObjectData& od) {
+    od.mlinestyle.flags = flags;
+    od.mlinestyle.fill_colour = fill_colour;
+    od.mlinestyle.element_count = 2;
+    od.mlinestyle.elements = stored_blob([&](TkBlob* w) {
+      const TkMlineElement elements[2] = {{1, 32767, offset}, {2, 32767, -offset}};
+      for (const TkMlineElement& e : elements) tk_mlstyle_element_write(w, &e);
+    });
+  });
 }
 
 // A SPATIAL_FILTER object holding the record under a new extension dictionary; the handle of that
@@ -331,33 +343,24 @@ inline TkHandle add_filter(TkDrawing* d, const std::vector<uint8_t>& record) {
   next_object += 0x10;
   add_dictionary(d, H(base), "ACAD_FILTER", H(base + 1));
   add_dictionary(d, H(base + 1), "SPATIAL", H(base + 2));
-  TkObjectHeader oh{};
-  TkObjectData od;
-  std::memset(&od, 0, sizeof od);
-  oh.type = tk_class_spatial_filter(d);
-  tk_init_object(d, &oh, &od);
-  oh.handle = H(base + 2);
-  // The record's fields into the filter's own: count, plane, origin, the three flags, the two
-  // distances, the two transforms, then the boundary.
-  TkSpatialFilterData& f = od.spatial_filter;
-  const uint8_t* p = record.data();
-  std::memcpy(&f.point_count, p, 2);
-  std::memcpy(f.extrusion, p + 2, 24);
-  std::memcpy(f.origin, p + 26, 24);
-  std::memcpy(&f.display_boundary, p + 50, 2);
-  std::memcpy(&f.front_clip, p + 52, 2);
-  std::memcpy(&f.back_clip, p + 54, 2);
-  std::memcpy(&f.front_distance, p + 56, 8);
-  std::memcpy(&f.back_distance, p + 64, 8);
-  std::memcpy(f.inverse_block_transform, p + 72, 96);
-  std::memcpy(f.clip_transform, p + 168, 96);
-  if (record.size() > 264) {
-    f.points = blob_alloc(TK_BLOB_CHUNK_SIZE);
-    TkBlob* w = blob_create(f.points);
-    blob_write(w, p + 264, record.size() - 264);
-    blob_close_write(w);
-  }
-  EXPECT_EQ(tk_object_add(d, &oh, &od), 1);
+  add_object(d, tk_class_spatial_filter(d), H(base + 2), [&](TkObjectData& od) {
+    // The record's fields into the filter's own: count, plane, origin, the three flags, the two
+    // distances, the two transforms, then the boundary.
+    TkSpatialFilterData& f = od.spatial_filter;
+    const uint8_t* p = record.data();
+    std::memcpy(&f.point_count, p, 2);
+    std::memcpy(f.extrusion, p + 2, 24);
+    std::memcpy(f.origin, p + 26, 24);
+    std::memcpy(&f.display_boundary, p + 50, 2);
+    std::memcpy(&f.front_clip, p + 52, 2);
+    std::memcpy(&f.back_clip, p + 54, 2);
+    std::memcpy(&f.front_distance, p + 56, 8);
+    std::memcpy(&f.back_distance, p + 64, 8);
+    std::memcpy(f.inverse_block_transform, p + 72, 96);
+    std::memcpy(f.clip_transform, p + 168, 96);
+    if (record.size() > 264)
+      f.points = stored_blob([&](TkBlob* w) { blob_write(w, p + 264, record.size() - 264); });
+  });
   return H(base);
 }
 

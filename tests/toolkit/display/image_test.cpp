@@ -194,17 +194,13 @@ class ImageTest : public DisplayTest {
     tk_set_draw_pixels_callback(on_pixels);
   }
   TkHandle add_definition(const std::string& path, int w, int h) {
-    TkObjectHeader oh{};
-    TkObjectData od;
-    std::memset(&od, 0, sizeof od);
-    oh.type = d->class_numbers[TK_CLASS_IMAGEDEF];
-    tk_init_object(d, &oh, &od);
-    oh.handle = H(0x8000 + next_definition++);
-    std::snprintf(od.imagedef.path, sizeof od.imagedef.path, "%s", path.c_str());
-    od.imagedef.image_size[0] = w;
-    od.imagedef.image_size[1] = h;
-    EXPECT_EQ(tk_object_add(d, &oh, &od), 1);
-    return oh.handle;
+    const TkHandle handle = H(0x8000 + next_definition++);
+    add_object(d, d->class_numbers[TK_CLASS_IMAGEDEF], handle, [&](TkObjectData& od) {
+      std::snprintf(od.imagedef.path, sizeof od.imagedef.path, "%s", path.c_str());
+      od.imagedef.image_size[0] = w;
+      od.imagedef.image_size[1] = h;
+    });
+    return handle;
   }
   // An IMAGE of w x h pixels at (x, y), each pixel 2 x 2 drawing units turned by the angle
   // (quarter turns), clipped to the pixel rectangle when clip has four values.

@@ -116,21 +116,16 @@ class PlotStyleTest : public DisplayTest {
   }
   // The model space's layout names the table, with the plot flags given.
   void use_table(const std::string& path, int16_t flags = 32) {
-    TkObjectHeader oh{};
-    TkObjectData od;
-    std::memset(&od, 0, sizeof od);
-    oh.type = d->class_numbers[TK_CLASS_LAYOUT];
-    tk_init_object(d, &oh, &od);
-    oh.handle = H(0x7000 + layouts);
+    const TkHandle layout = H(0x7000 + layouts);
     ++layouts;
-    std::snprintf(od.layout.name, sizeof od.layout.name, "Model");
-    std::snprintf(od.layout.plot.style_sheet, sizeof od.layout.plot.style_sheet, "%s",
-                  path.c_str());
-    od.layout.plot.layout_flags = flags;
-    ASSERT_EQ(tk_object_add(d, &oh, &od), 1);
+    ASSERT_NO_FATAL_FAILURE(add_object(d, d->class_numbers[TK_CLASS_LAYOUT], layout, [&](TkObjectData& od) {
+      std::snprintf(od.layout.name, sizeof od.layout.name, "Model");
+      std::snprintf(od.layout.plot.style_sheet, sizeof od.layout.plot.style_sheet, "%s", path.c_str());
+      od.layout.plot.layout_flags = flags;
+    }));
     TkBlockRecord block;
     ASSERT_EQ(tk_block_get(d, &d->fixed[10], &block), 1);
-    block.layout = oh.handle;
+    block.layout = layout;
     ASSERT_EQ(tk_block_put(d, &block), 1);
   }
   std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -219,25 +214,19 @@ TEST_F(PlotStyleTest, NamedTableReplacesLineweightsByName) {
   d->header->pstylemode = 0;
   // ACAD_PLOTSTYLENAME leads to a dictionary with default whose entries name the styles.
   add_dictionary(d, H(0x7100), "ACAD_PLOTSTYLENAME", H(0x7101));
-  TkObjectHeader oh{};
-  TkObjectData od;
-  std::memset(&od, 0, sizeof od);
-  oh.type = d->class_numbers[TK_CLASS_DICTIONARYWDFLT];
-  ASSERT_NE(oh.type, 0);
-  tk_init_object(d, &oh, &od);
-  oh.handle = H(0x7101);
-  od.dictionary_wdflt.entries = blob_alloc(TK_BLOB_CHUNK_SIZE);
-  TkBlob* w = blob_create(od.dictionary_wdflt.entries);
-  const char* names[] = {"Normal", "Thick"};
-  for (int i = 0; i < 2; ++i) {
-    TkDictEntry e{};
-    std::strcpy(e.name, names[i]);
-    e.object = H(0x7200 + uint64_t(i));
-    tk_dict_entry_write(w, &e);
-  }
-  blob_close_write(w);
-  od.dictionary_wdflt.entry_count = 2;
-  ASSERT_EQ(tk_object_add(d, &oh, &od), 1);
+  ASSERT_NE(d->class_numbers[TK_CLASS_DICTIONARYWDFLT], 0);
+  ASSERT_NO_FATAL_FAILURE(add_object(d, d->class_numbers[TK_CLASS_DICTIONARYWDFLT], H(0x7101), [](TkObjectData& od) {
+    od.dictionary_wdflt.entries = stored_blob([](TkBlob* w) {
+      const char* names[] = {"Normal", "Thick"};
+      for (int i = 0; i < 2; ++i) {
+        TkDictEntry e{};
+        std::strcpy(e.name, names[i]);
+        e.object = H(0x7200 + uint64_t(i));
+        tk_dict_entry_write(w, &e);
+      }
+    });
+    od.dictionary_wdflt.entry_count = 2;
+  }));
   // Layer "0" gives the thick style to entities without their own.
   TkLayerRecord layer;
   TkHandle zero;
