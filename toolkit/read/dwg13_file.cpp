@@ -564,7 +564,9 @@ int16_t dwg_objmap_load(TkDrawing* d) {
     // No section of the map holds its value, though each reads whole: a writer that stored none
     // stored none in its objects either, and the map is read as it stands (its sizes and pairs
     // were still looked at as they were read). Where the objects are found by theirs, at least
-    // half as many as the map places, the map was damaged and is what they make it.
+    // half as many as the map places, the map was damaged and is what they make it; unless each
+    // object stands where the map puts it, under the handle the map gives: that writer kept the
+    // objects' values and not the map's, and the map is read as it stands, nothing mended.
     MapEntries as_read{};
     if (read == MapRead::unchecked && entries.count) {
       as_read.items = static_cast<MapEntry*>(mem_alloc(sizeof(MapEntry) * entries.count));
@@ -584,10 +586,17 @@ int16_t dwg_objmap_load(TkDrawing* d) {
     if (as_read.items) {
       size_t found = 0;
       for (size_t i = 0; i < entries.count; ++i) found += entries.items[i].rank == kFound;
-      if (found * 2 < as_read.count) {
+      // The entries of the map keep their places before those the scan adds.
+      bool agrees = entries.count >= as_read.count;
+      for (size_t i = 0; agrees && i < as_read.count; ++i) {
+        const MapEntry& m = entries.items[i];
+        agrees = m.rank == kFound && m.location == as_read.items[i].location &&
+                 tk_handle_compare(&m.handle, &as_read.items[i].handle) == 0;
+      }
+      if (found * 2 < as_read.count || agrees) {
         for (size_t i = 0; i < as_read.count; ++i) as_read.items[i].rank = kVouched;
         std::swap(entries, as_read);
-        judge_checks(d, f, false);
+        if (!agrees) judge_checks(d, f, false);
         read = MapRead::sound;
       }
       mem_free(as_read.items);

@@ -343,10 +343,14 @@ void body(Dwg12Out& o, TkEntityHeader* h, const TkEntityData* d, int32_t block_n
       }
       bool face = r11(o) && (flags & 128) && !(flags & 64) && any_face;
       if (!face) point2(o, d, 0);
-      if (tk_data_get<uint16_t>(d, vertex_start_given))
-        rec_put_rd(o, get_d(d, vertex_start_width)), o.options |= 0x01;
-      if (tk_data_get<uint16_t>(d, vertex_end_given))
-        rec_put_rd(o, get_d(d, vertex_end_width)), o.options |= 0x02;
+      // A DXF vertex brings its widths without the given-flags that an older DWG's record sets:
+      // a width is written where either says the vertex has its own, or it would go back to the
+      // polyline's default.
+      const double start = get_d(d, vertex_start_width), end = get_d(d, vertex_end_width);
+      if (tk_data_get<uint16_t>(d, vertex_start_given) || start != 0.0)
+        rec_put_rd(o, start), o.options |= 0x01;
+      if (tk_data_get<uint16_t>(d, vertex_end_given) || end != 0.0)
+        rec_put_rd(o, end), o.options |= 0x02;
       opt_rd(o, get_d(d, vertex_bulge), 0x04);
       opt_byte(o, uint8_t(flags), 0x08);
       opt_rd(o, get_d(d, vertex_tangent), 0x10);

@@ -2,8 +2,9 @@
 // programs in the shared test data and the DWGs this toolkit writes of their DXF drawings, copied
 // here with their check values set as such writers leave them. Each copy must read as the sound
 // drawing does (every record written back equal), with one sentence in the load note saying that
-// the writer stored no values, nothing mended and nothing counted as failing its value. A
-// writer that keeps its values still has a damaged value told.
+// the writer stored no values (none where it kept the objects' values and not its map's),
+// nothing mended and nothing counted as failing its value. A writer that keeps its values still
+// has a damaged value told.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -33,12 +34,16 @@ enum class Copy {
   blocks_zero,        // old DWG: tables' and entities' values right, block entities' 0
   blocks_random,      // ... random values
   all_zero,           // old DWG: every value 0, the tables' too
+  tables_zero,        // old DWG: entities' and block entities' values right, tables' 0
+  tables_random,      // ... random values
   objects_zero,       // AC1012-AC1015: every object's value 0, the map's sections right
   objects_random,
   objects_and_map_zero,  // ... and the map's sections' values 0
   objects_and_map_random,
   everything_zero,    // ... and the header variables' and classes' sections' values 0
   everything_random,
+  map_zero,           // AC1012-AC1015: the objects' values right, the map's sections' 0
+  map_random,
 };
 
 const char* copy_name(Copy c) {
@@ -49,12 +54,16 @@ const char* copy_name(Copy c) {
     case Copy::blocks_zero: return "block entity values 0";
     case Copy::blocks_random: return "block entity values random";
     case Copy::all_zero: return "every value 0";
+    case Copy::tables_zero: return "table values 0";
+    case Copy::tables_random: return "table values random";
     case Copy::objects_zero: return "object values 0";
     case Copy::objects_random: return "object values random";
     case Copy::objects_and_map_zero: return "object and map values 0";
     case Copy::objects_and_map_random: return "object and map values random";
     case Copy::everything_zero: return "object, map, header and classes values 0";
     case Copy::everything_random: return "object, map, header and classes values random";
+    case Copy::map_zero: return "map values 0";
+    case Copy::map_random: return "map values random";
   }
   return "?";
 }
@@ -85,7 +94,8 @@ const Source kOldSources[] = {
     {"dxf/2000_PolyLine3D.dxf", TK_VERSION_AC1009, false}, {"dxf/r11_entities-2d.dxf", TK_VERSION_AC1009},
     {"dxf/r12_Leader.dxf", TK_VERSION_AC1009},   {"dxf/r14_Leader.dxf", TK_VERSION_AC1009},
 };
-// Bit-stream DWGs of other programs, and AC1015 DWGs this toolkit wrote of DXF drawings.
+// Bit-stream DWGs of other programs, and DWGs of each bit-stream release this toolkit wrote of
+// DXF drawings.
 const Source kObjectSources[] = {
     {"dwg/example_2000.dwg", 0},        {"dwg/sample_2000.dwg", 0},
     {"dwg/2000_entities-2d.dwg", 0},    {"dwg/2000_Polyline.dwg", 0},
@@ -93,18 +103,22 @@ const Source kObjectSources[] = {
     {"dwg/r14_Leader.dwg", 0},          {"dwg/r14_v.dwg", 0},
     {"dwg/example_r13.dwg", 0},
     {"dxf/example_2000.dxf", TK_VERSION_AC1015}, {"dxf/2000_entities-2d.dxf", TK_VERSION_AC1015},
+    {"dxf/example_2000.dxf", TK_VERSION_AC1012}, {"dxf/2000_entities-2d.dxf", TK_VERSION_AC1012},
+    {"dxf/example_2000.dxf", TK_VERSION_AC1014}, {"dxf/2000_entities-2d.dxf", TK_VERSION_AC1014},
 };
 
 std::vector<Row> rows() {
   std::vector<Row> out;
   for (const Source& s : kOldSources)
     for (Copy c : {Copy::entities_zero, Copy::entities_constant, Copy::entities_random,
-                   Copy::blocks_zero, Copy::blocks_random, Copy::all_zero})
+                   Copy::blocks_zero, Copy::blocks_random, Copy::all_zero, Copy::tables_zero,
+                   Copy::tables_random})
       if (s.block_entities || (c != Copy::blocks_zero && c != Copy::blocks_random))
         out.push_back({s, c});
   for (const Source& s : kObjectSources)
     for (Copy c : {Copy::objects_zero, Copy::objects_random, Copy::objects_and_map_zero,
-                   Copy::objects_and_map_random, Copy::everything_zero, Copy::everything_random})
+                   Copy::objects_and_map_random, Copy::everything_zero, Copy::everything_random,
+                   Copy::map_zero, Copy::map_random})
       out.push_back({s, c});
   return out;
 }
@@ -145,7 +159,9 @@ struct Values {
       case Copy::blocks_random:
       case Copy::objects_random:
       case Copy::objects_and_map_random:
-      case Copy::everything_random: return uint16_t(random());
+      case Copy::everything_random:
+      case Copy::tables_random:
+      case Copy::map_random: return uint16_t(random());
       default: return 0;
     }
   }
@@ -273,6 +289,10 @@ TEST_P(WritersTest, ReadAsTheSoundDrawing) {
     case Copy::blocks_zero:
     case Copy::blocks_random: set = set_old_check_values(copy, kOldBlockEntities, next); break;
     case Copy::all_zero: set = set_old_check_values(copy, kOldAll, next); break;
+    case Copy::tables_zero:
+    case Copy::tables_random: set = set_old_check_values(copy, kOldTables, next); break;
+    case Copy::map_zero:
+    case Copy::map_random: set = set_object_values(copy, values, kMapSections); break;
     case Copy::objects_zero:
     case Copy::objects_random: set = set_object_values(copy, values, kObjects); break;
     case Copy::objects_and_map_zero:
@@ -288,7 +308,9 @@ TEST_P(WritersTest, ReadAsTheSoundDrawing) {
   ASSERT_NE(copy, sound) << "the copy changes nothing";
   const Read after = read(copy);
   ASSERT_TRUE(after.opened) << "error " << tk_get_last_error();
-  EXPECT_EQ(after.note, kNoCheckValues);
+  // A writer that kept the objects' values is not one that stored none.
+  const bool objects_kept = row.copy == Copy::map_zero || row.copy == Copy::map_random;
+  EXPECT_EQ(after.note, objects_kept ? "" : kNoCheckValues);
   EXPECT_EQ(after.repairs, 0) << "records mended";
   EXPECT_TRUE(after.dxf == before.dxf) << "what was read differs from the sound drawing";
 }

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -737,6 +738,205 @@ TEST_F(SaveValues, AProxyEntityOfADxfFileGoesToEveryDwgRelease) {
       EXPECT_EQ(refs, want);
     }
     tk_close_drawing(back);
+  }
+  tk_close_drawing(d);
+}
+
+namespace {
+
+// The old-style polylines of a drawing made for the test, one kind each: a 2D polyline of more
+// vertices than the display keeps in one block, whose bulges and widths start late (beyond the
+// first block) and whose default widths the other vertices take; a closed 3D polyline; a
+// polyface mesh; a polygon mesh; and 2D polylines that are not drawn (on a frozen layer, on a
+// layer that is off, and hidden by their own flag), which the display reads past.
+std::string old_polylines_dxf() {
+  std::string s =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\nFFFF\n0\nENDSEC\n"
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n5\n2\n70\n3\n"
+      "0\nLAYER\n5\n10\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
+      "0\nLAYER\n5\n11\n2\nFROZEN\n70\n1\n62\n1\n6\nCONTINUOUS\n"
+      "0\nLAYER\n5\n12\n2\nOFF\n70\n0\n62\n-3\n6\nCONTINUOUS\n"
+      "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  int handle = 0x100;
+  auto entity = [&](const char* kind, const char* layer) {
+    char head[96];
+    std::snprintf(head, sizeof head, "0\n%s\n5\n%X\n8\n%s\n", kind, handle++, layer);
+    s += head;
+  };
+  auto group = [&](int code, double value) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%d\n%.10g\n", code, value);
+    s += line;
+  };
+  auto polyline = [&](const char* layer, int flags, bool hidden, double w0, double w1) {
+    entity("POLYLINE", layer);
+    if (hidden) group(60, 1);
+    s += "66\n1\n10\n0.0\n20\n0.0\n30\n0.0\n";
+    group(70, flags);
+    if (w0 != 0 || w1 != 0) {
+      group(40, w0);
+      group(41, w1);
+    }
+  };
+  auto vertex = [&](const char* layer, double x, double y, double z, int flags) {
+    entity("VERTEX", layer);
+    group(10, x);
+    group(20, y);
+    group(30, z);
+    group(70, flags);
+  };
+  auto seqend = [&](const char* layer) { entity("SEQEND", layer); };
+
+  polyline("0", 0, false, 0.25, 0.5);
+  for (int i = 0; i < 4200; ++i) {
+    vertex("0", i * 0.5, (i % 7) * 0.25, 0, 0);
+    if (i >= 4150 && i % 3 == 0) {
+      group(40, 0.125 * (i % 5));
+      group(41, 0.0625 * (i % 4 + 1));
+    }
+    if (i >= 4100 && i % 2 == 0) group(42, i % 4 ? 0.5 : -1.0);
+  }
+  seqend("0");
+
+  polyline("0", 8 | 1, false, 0, 0);
+  for (int i = 0; i < 5; ++i) vertex("0", i, i * i, 2.5 * i - 3, 32);
+  seqend("0");
+
+  polyline("0", 64, false, 0, 0);
+  s += "71\n4\n72\n2\n";
+  const double corners[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 5}, {0, 10, 5}};
+  for (const auto& c : corners) vertex("0", c[0], c[1], c[2], 128 | 64);
+  for (const auto& face : {std::vector<int>{1, 2, 3}, std::vector<int>{1, -3, 4, 0}}) {
+    vertex("0", 0, 0, 0, 128);
+    for (size_t k = 0; k < face.size(); ++k) group(71 + int(k), face[k]);
+  }
+  seqend("0");
+
+  polyline("0", 16, false, 0, 0);
+  s += "71\n2\n72\n3\n";
+  for (int m = 0; m < 2; ++m)
+    for (int n = 0; n < 3; ++n) vertex("0", n * 2.0, m * 3.0, (m + n) * 0.5, 64);
+  seqend("0");
+
+  struct Unseen {
+    const char* layer;
+    bool hidden;
+  };
+  for (const Unseen& u : {Unseen{"FROZEN", false}, Unseen{"OFF", false}, Unseen{"0", true}}) {
+    polyline(u.layer, 1, u.hidden, 0.75, 0.75);
+    for (int i = 0; i < 6; ++i) {
+      vertex(u.layer, i * 3.0, i % 2 ? 2.0 : -2.0, 0, 0);
+      if (i == 3) group(42, 0.4142135624);
+      if (i == 4) {
+        group(40, 0.0);
+        group(41, 1.5);
+      }
+    }
+    seqend(u.layer);
+  }
+  s += "0\nENDSEC\n0\nEOF\n";
+  return s;
+}
+
+// What the writers must carry of each record of a polyline: its kind, layer, hidden flag, and
+// every value of its data that a POLYLINE or VERTEX holds (bulge, flags, the mesh and face
+// counts and indexes, and a vertex's widths as they are drawn: a width of 0 is the polyline's
+// default, which a writer of a DWG that holds both widths of every vertex writes out).
+struct PolylineRecord {
+  uint16_t kind;
+  std::string layer;
+  bool hidden;
+  std::vector<double> values;
+  std::vector<int> numbers;
+  bool operator==(const PolylineRecord& o) const {
+    return kind == o.kind && layer == o.layer && hidden == o.hidden && values == o.values &&
+           numbers == o.numbers;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const PolylineRecord& r) {
+  out << tk_entity_kind_name(r.kind) << " on " << r.layer << (r.hidden ? " hidden" : "") << " (";
+  for (double v : r.values) out << v << ' ';
+  out << "/ ";
+  for (int n : r.numbers) out << n << ' ';
+  return out << ")";
+}
+
+std::vector<PolylineRecord> polyline_records(TkDrawing* d, bool keeps_hidden) {
+  std::vector<PolylineRecord> out;
+  double default_width[2] = {0, 0};
+  for (const TkLink* l = list_first(&d->model_entities); l; l = l->next) {
+    TkEntityHeader h{};
+    TkEntityData data;
+    if (!entity_unpack(l, &h, &data, nullptr, nullptr)) {
+      ADD_FAILURE() << "a damaged record";
+      break;
+    }
+    PolylineRecord r{h.kind, "?", keeps_hidden && (h.flags & TK_ENTITY_INVISIBLE) != 0, {}, {}};
+    TkLayerRecord layer;
+    if (tk_layer_get(d, &h.layer, &layer)) r.layer = layer.name;
+    auto doubles = [&](std::initializer_list<size_t> at) {
+      for (size_t a : at) r.values.push_back(tk_data_get<double>(&data, a));
+    };
+    auto shorts = [&](std::initializer_list<size_t> at) {
+      for (size_t a : at) r.numbers.push_back(tk_data_get<int16_t>(&data, a));
+    };
+    if (h.kind == TK_POLYLINE) {
+      doubles({0, 8, 16});
+      shorts({34, 30, 32, 26, 28, 24});
+      default_width[0] = tk_data_get<double>(&data, 8);
+      default_width[1] = tk_data_get<double>(&data, 16);
+    } else if (h.kind == TK_VERTEX) {
+      doubles({0, 8, 16, 56});
+      for (int k = 0; k < 2; ++k) {
+        const double w = tk_data_get<double>(&data, 32 + 8 * size_t(k));
+        r.values.push_back(w != 0 ? w : default_width[k]);
+      }
+      shorts({24, 74, 82, 90, 98});
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Old-style polylines of every kind keep their vertices, widths, bulges and flags through each
+// writer of each release that holds them all, read back record for record as the source was.
+TEST_F(SaveValues, OldPolylinesKeepTheirVerticesThroughEveryWriter) {
+  const std::string in = dir + "/polylines.dxf";
+  std::ofstream(in, std::ios::binary) << old_polylines_dxf();
+  TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+  ASSERT_EQ(polyline_records(d, true).size(), 4202u + 7 + 8 + 8 + 3 * 8)
+      << "records as read from the source";
+  const Layout layouts[] = {
+      {TK_FILE_DWG, TK_VERSION_AC1009, "R12 DWG"},       {TK_FILE_DWG, TK_VERSION_AC1012, "R13 DWG"},
+      {TK_FILE_DWG, TK_VERSION_AC1014, "R14 DWG"},       {TK_FILE_DWG, TK_VERSION_AC1015, "R2000 DWG"},
+      {TK_FILE_TEXT_DXF, TK_VERSION_AC1009, "R12 DXF"},  {TK_FILE_TEXT_DXF, TK_VERSION_AC1012, "R13 DXF"},
+      {TK_FILE_TEXT_DXF, TK_VERSION_AC1014, "R14 DXF"},  {TK_FILE_TEXT_DXF, TK_VERSION_AC1015, "R2000 DXF"},
+      {TK_FILE_BINARY_DXF, TK_VERSION_AC1009, "R12 binary DXF"},
+      {TK_FILE_BINARY_DXF, TK_VERSION_AC1014, "R14 binary DXF"},
+      {TK_FILE_BINARY_DXF, TK_VERSION_AC1015, "R2000 binary DXF"},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string out = dir + "/polylines.out";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), layout.kind, layout.version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    // The entity's own invisibility came with R13: an older file has no place for it.
+    const bool keeps_hidden = layout.version >= TK_VERSION_AC1012;
+    const std::vector<PolylineRecord> source = polyline_records(d, keeps_hidden);
+    const std::vector<PolylineRecord> read = polyline_records(back, keeps_hidden);
+    tk_close_drawing(back);
+    ASSERT_EQ(read.size(), source.size());
+    int differing = 0;
+    for (size_t i = 0; i < read.size(); ++i)
+      if (!(read[i] == source[i]) && ++differing <= 5)
+        ADD_FAILURE() << "record " << i << ": written " << source[i] << ", read again " << read[i];
+    EXPECT_EQ(differing, 0);
   }
   tk_close_drawing(d);
 }
