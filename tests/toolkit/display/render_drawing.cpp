@@ -1,6 +1,6 @@
 // vv_render_drawing: renders drawings into PNG files so a person can look at what display
 // generation makes of them. Test-only; native build.
-//   vv_render_drawing [--model|--paper] [--stats] [--exact] [--size WxH] [--out DIR] FILE...
+//   vv_render_drawing [--model|--paper] [--stats] [--exact] [--size WxH] [--stamped-lines N] [--out DIR] FILE...
 // Each FILE.dwg/.dxf, or a Calcomp or HP-GL plot file (converted as the program converts it when
 // no drawing reader takes it), becomes DIR/FILE.png (DIR defaults to the current folder); the
 // drawing's own space is shown unless --model asks for model space or --paper for its current
@@ -10,7 +10,9 @@
 // work the pass took (" too-complex" after it when it reached its bound), and when the pass left
 // out insertions nested too deep or cells at no place, "stats left-out too-deep N cells-unplaced M".
 // --exact draws with every approximation of display generation off, the picture the fast roads are
-// held to.
+// held to. --stamped-lines sets the lines an array's cells may hand the device as their stamps
+// (regen_stamped_lines), past which cells of several colours are gathered: lowered, a drawing small
+// enough to look at takes the road an array of millions of cells takes.
 // It draws as the program does where it can: the program's 256 colours (on white) and TrueType
 // text through the program's glyph outlines in the faces the program's test prefix has (DejaVu;
 // other faces in the built-in font, as there). What it does not draw as the program does: shape
@@ -135,15 +137,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bad size\n");
         return 2;
       }
+    } else if (!std::strcmp(argv[first], "--stamped-lines") && first + 1 < argc) {
+      char* end = nullptr;
+      const unsigned long long lines = std::strtoull(argv[++first], &end, 10);
+      if (!end || *end || !lines) {
+        std::fprintf(stderr, "bad number of stamped lines\n");
+        return 2;
+      }
+      regen_stamped_lines = lines;
     } else if (!std::strcmp(argv[first], "--out") && first + 1 < argc) {
       out = argv[++first];
     } else {
-      std::fprintf(stderr, "usage: %s [--model|--paper] [--stats] [--exact] [--size WxH] [--out DIR] FILE...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--model|--paper] [--stats] [--exact] [--size WxH] [--stamped-lines N] [--out DIR] FILE...\n", argv[0]);
       return 2;
     }
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: %s [--model|--paper] [--stats] [--exact] [--size WxH] [--out DIR] FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--model|--paper] [--stats] [--exact] [--size WxH] [--stamped-lines N] [--out DIR] FILE...\n", argv[0]);
     return 2;
   }
   core_test::serve_init_data(core_test::builtin_init_data());
