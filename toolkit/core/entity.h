@@ -12,6 +12,7 @@
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/error.h"
 #include "toolkit/core/handle.h"
+#include "toolkit/core/list.h"
 
 struct TkBlob;
 
@@ -282,6 +283,28 @@ TkLink* entity_pack(TkDrawing* drawing, TkList* list, const TkEntityHeader* head
 // (sizes that run past it), with header and data untouched.
 int16_t entity_unpack(const TkLink* stored, TkEntityHeader* header, TkEntityData* data,
                       const uint8_t** data_location, TkLink** next);
+
+// The kind of a stored record and where its data bytes stand, with their count (entity_unpack
+// gives the same bytes, zeros past them), its header left unread: for a walk that reads many
+// records again for a few values each, where unpacking would clear a whole data record for every
+// one. Not for the kinds whose strings the stored form moves (ATTDEF, ATTRIB). Null for a damaged
+// record; a record entity_unpack takes, this takes too.
+// Inline: a walk over millions of vertex records calls it for each, several times a pass.
+inline const uint8_t* tk_stored_entity_data(const TkLink* stored, uint16_t* kind, size_t* size) {
+  // The sizes entity_unpack checks its data by: the data's size is the last word of the
+  // variable part, and the data fills the record to its end.
+  const auto* r = static_cast<const uint8_t*>(tk_link_data(stored));
+  if (stored->size < TK_STORED_HEAD_SIZE) return nullptr;
+  uint16_t var_size, d;
+  std::memcpy(&var_size, r + TK_STORED_VAR_SIZE, 2);
+  if (var_size < 5 || stored->size - TK_STORED_HEAD_SIZE < var_size) return nullptr;
+  std::memcpy(&d, r + TK_STORED_HEAD_SIZE + var_size - 2, 2);
+  if (size_t(stored->size) - TK_STORED_HEAD_SIZE - var_size != d || d > TK_ENTITY_DATA_SIZE)
+    return nullptr;
+  std::memcpy(kind, r + TK_STORED_KIND, 2);
+  *size = d;
+  return r + TK_STORED_HEAD_SIZE + var_size;
+}
 
 // The caller sets header->kind first; everything else of both records gets the defaults.
 void tk_init_entity(TkDrawing* drawing, TkEntityHeader* header, TkEntityData* data);

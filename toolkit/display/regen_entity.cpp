@@ -506,23 +506,6 @@ class LwVertices : public TkPlineSource {
   uint32_t m_read = 0;
 };
 
-// The vertices of an old-style polyline as read from its records: the source it is drawn from.
-class HeldVertices : public TkPlineSource {
- public:
-  explicit HeldVertices(const TkPlineVertices& vertices) : m_vertices(vertices) {}
-  void restart() override { m_next = 0; }
-  bool next(TkPlineVertex* out) override {
-    if (m_next >= m_vertices.size()) return false;
-    *out = m_vertices[m_next++];
-    return true;
-  }
-  uint64_t count() const override { return m_vertices.size(); }
-
- private:
-  const TkPlineVertices& m_vertices;  // the caller's
-  size_t m_next = 0;
-};
-
 // Records of a POLYLINE's sequence read between two units of the pass's pace (regen_prepare_work):
 // a record costs about what a light polyline's vertex does, and a polyline of millions of them
 // must reach the pass's look at the queue long before the first of its pieces is drawn.
@@ -539,6 +522,87 @@ struct SequenceRead {
   TkPlineVertices vertices;
   std::vector<TkPlineVertex> frame;
   std::vector<int16_t> faces, face_colours;
+  // A plain polyline's vertices are only counted: it is drawn from its records (StoredVertices),
+  // which the drawing holds anyway. Kept, the vertices of a polyline of millions were a second
+  // copy of them beside the records (120 MB for 5,000,000) at the pass's peak.
+  bool count_only = false;
+  size_t counted = 0;
+};
+
+// Where a vertex record of a POLYLINE's sequence goes, by its flags: a polyface's face, a
+// control point of a spline's frame, or a vertex the polyline is drawn through.
+enum class VertexUse { Face, Frame, Drawn };
+VertexUse vertex_use(uint16_t flags) {
+  if ((flags & 128) && !(flags & 64)) return VertexUse::Face;
+  return flags & 16 ? VertexUse::Frame : VertexUse::Drawn;
+}
+
+// A value of a record's data bytes, of which `size` are kept: the bytes past them read as zero,
+// as an unpacked record's do.
+template <typename T>
+T data_at(const uint8_t* bytes, size_t size, size_t offset) {
+  T value{};
+  if (offset + sizeof value <= size)
+    std::memcpy(&value, bytes + offset, sizeof value);
+  else if (offset < size)
+    std::memcpy(&value, bytes + offset, size - offset);
+  return value;
+}
+
+// A vertex the polyline is drawn through, from its record's data bytes: a width of 0 takes the
+// polyline's default, and a bulge too small to bend the piece is none. Its flags are left 0.
+TkPlineVertex drawn_vertex(const uint8_t* bytes, size_t size, double default_start,
+                           double default_end) {
+  TkPlineVertex v{};
+  for (int i = 0; i < 3; ++i) v.point[i] = data_at<double>(bytes, size, 8 * size_t(i));
+  const double sw = data_at<double>(bytes, size, 32), ew = data_at<double>(bytes, size, 40);
+  v.start_width = sw != 0 ? sw : default_start;
+  v.end_width = ew != 0 ? ew : default_end;
+  v.bulge = data_at<double>(bytes, size, 56);
+  if (std::fabs(v.bulge) < 5e-05 || !std::isfinite(v.bulge)) v.bulge = 0;
+  return v;
+}
+
+// The vertices of a plain old-style polyline read from its records as the polyline is drawn,
+// from the record after the POLYLINE: the same vertices, in the same order, as read_vertices
+// would have kept (its count of them bounds the walk, so a record the read stopped at is never
+// reached).
+class StoredVertices : public TkPlineSource {
+ public:
+  StoredVertices(TkList* list, TkLink* first, size_t count, double default_start,
+                 double default_end)
+      : m_list(list), m_first(first), m_count(count), m_default_start(default_start),
+        m_default_end(default_end) {}
+  void restart() override {
+    m_at = m_first;
+    m_given = 0;
+  }
+  bool next(TkPlineVertex* out) override {
+    while (m_given < m_count && m_at && m_at->owner == m_list) {
+      uint16_t kind = 0;
+      size_t size = 0;
+      const uint8_t* bytes = tk_stored_entity_data(m_at, &kind, &size);
+      if (!bytes) return false;
+      m_at = m_at->next;
+      if (kind == TK_SEQEND) return false;
+      if (kind != TK_VERTEX ||
+          vertex_use(data_at<uint16_t>(bytes, size, TK_VERTEX_FLAGS)) != VertexUse::Drawn)
+        continue;
+      *out = drawn_vertex(bytes, size, m_default_start, m_default_end);
+      ++m_given;
+      return true;
+    }
+    return false;
+  }
+  uint64_t count() const override { return m_count; }
+
+ private:
+  TkList* m_list;
+  TkLink* m_first;
+  size_t m_count;
+  double m_default_start, m_default_end;
+  TkLink* m_at = nullptr;
+  size_t m_given = 0;
 };
 
 // Reads the records that follow a POLYLINE up to its SEQEND into `into`, or only reads past
@@ -562,10 +626,12 @@ bool read_vertices(TkList* list, SequenceRead* into, double default_start = 0,
     uint16_t kind = H().kind;
     if (kind == TK_SEQEND) return true;
     if (kind != TK_VERTEX || !into) continue;
-    TkPlineVertex v{};
-    point3(0, v.point);
-    v.flags = get<uint16_t>(TK_VERTEX_FLAGS);
-    if ((v.flags & 128) && !(v.flags & 64)) {
+    const VertexUse use = vertex_use(get<uint16_t>(TK_VERTEX_FLAGS));
+    if (use == VertexUse::Drawn && into->count_only) {
+      ++into->counted;
+      continue;
+    }
+    if (use == VertexUse::Face) {
       for (size_t at : {size_t(74), size_t(82), size_t(90), size_t(98)})
         into->faces.push_back(get<int16_t>(at));
       int16_t c = H().colour;
@@ -578,16 +644,16 @@ bool read_vertices(TkList* list, SequenceRead* into, double default_start = 0,
       into->face_colours.push_back(c);
       continue;
     }
-    if (v.flags & 16) {
+    if (use == VertexUse::Frame) {
+      // The frame is drawn thin and straight through its points.
+      TkPlineVertex v{};
+      point3(0, v.point);
+      v.flags = get<uint16_t>(TK_VERTEX_FLAGS);
       into->frame.push_back(v);
       continue;
     }
-    double sw = get<double>(32), ew = get<double>(40);
-    v.start_width = sw != 0 ? sw : default_start;
-    v.end_width = ew != 0 ? ew : default_end;
-    v.bulge = get<double>(56);
-    if (std::fabs(v.bulge) < 5e-05 || !std::isfinite(v.bulge)) v.bulge = 0;
-    into->vertices.push_back(v);
+    into->vertices.push_back(
+        drawn_vertex(D().bytes, sizeof D().bytes, default_start, default_end));
   }
   return false;
 }
@@ -1946,6 +2012,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         int16_t m = get<int16_t>(30), n = get<int16_t>(32);
         // A polyline on a layer that is off is read past, keeping nothing of it.
         SequenceRead seq;
+        seq.count_only = !(flags & (16 | 64));
+        TkLink* const first_record = list_current(list);
         sequence_stage(kSequenceRead);
         read_vertices(list, layer_on ? &seq : nullptr, sw, ew, colour_in);
         H() = pheader;
@@ -1972,8 +2040,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           regen_mesh(drawing, seq.vertices, m, n, flags & 1, flags & 32,
                      et, lv.vpm, lt);
         } else {
-          HeldVertices source(seq.vertices);
-          if (!seq.vertices.empty() &&
+          StoredVertices source(list, first_record, seq.counted, sw, ew);
+          if (seq.counted != 0 &&
               !regen_polyline_from(drawing, &source, flags & 1, flags & 128, flags & 8, et,
                                    lv.vpm, lt))
             result = 0;
