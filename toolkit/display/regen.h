@@ -257,7 +257,9 @@ extern uint8_t regen_on_paper;
 // begins there (a printer, whose pen has round ends): a line drawn twice, one copy after the
 // other, then inks both its ends, where drawn once it inks one (a cosmetic pen leaves out a
 // line's last pixel). A crowded stamp's placement there chooses no lines by the device's whole
-// units (see regen_stamp_place). Set by the application around such a pass.
+// units (see regen_stamp_place), and the cells of an array of several looks past the lines worth
+// handing the device cell by cell are placed one by one, not gathered (see regen_stamp_gather.h).
+// Set by the application around such a pass.
 extern uint8_t regen_runs_joined_at_start;
 // The lines the cells of one array may hand the device as their stamps, past which cells of
 // several colours are gathered and cells of one are summarised (8 Mi; tests lower it to take

@@ -2730,11 +2730,18 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         const bool over_budget =
             stamp && uint64_t(placed_rows) * uint64_t(placed_cols) * stamp->live_ops > regen_stamped_lines;
         // A summary has one look, the block's last: cells that mix colours or weights are gathered
-        // instead, each line going out once for the pixels it covers (see regen_stamp.h).
+        // instead, each line going out once for the pixels it covers (see regen_stamp.h). Not on a
+        // device that turns a run round to go on from its start (a printer, see
+        // regen_runs_joined_at_start): what a line inks there hangs on the lines beside it as they
+        // go out (the same line twice over inks both its ends, once only its first), which a gather
+        // that leaves a line out for a later copy of it changes. There each cell is placed from the
+        // stamp with every line it takes, as the exact road hands them over.
+        const bool mixed = over_budget && !stamp->one_look && !regen_stamp_capture;
         std::unique_ptr<RegenStampGather> gather;
-        if (over_budget && !stamp->one_look && !regen_stamp_capture) gather.reset(new RegenStampGather);
-        if (over_budget && !gather) stamp = nullptr;
-        const bool summarised = (tiny || dense || small) && (!stamp_tried || (over_budget && !gather));
+        if (mixed && !regen_runs_joined_at_start) gather.reset(new RegenStampGather);
+        const bool summed_up = over_budget && !mixed;
+        if (summed_up) stamp = nullptr;
+        const bool summarised = (tiny || dense || small) && (!stamp_tried || summed_up);
         const bool one_look = dense && stamp && stamp->one_look;
         const bool area = dense && (one_look || summarised);
         // What is drawn for the cells as a summary is drawn as the block's last shown entity

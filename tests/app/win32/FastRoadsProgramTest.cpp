@@ -268,6 +268,9 @@ TEST_P(DefaultPageProgramTest, PrintsWhatTheExactRoadPrints) {
 std::vector<CorpusCase> DefaultPageCases() {
   std::vector<CorpusCase> cases(std::begin(kCorpus), std::end(kCorpus));
   cases.insert(cases.end(), std::begin(kDenseSymbolsCorpus), std::end(kDenseSymbolsCorpus));
+  // Bolts in arrays past the lines worth handing the device cell by cell, whose centre lines
+  // drawn twice over ink both their ends on a printer.
+  cases.push_back({"printed_bolts", printed_bolts, false, 3, 0});
   return cases;
 }
 

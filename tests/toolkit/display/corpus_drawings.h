@@ -1659,15 +1659,21 @@ inline std::string sprinkler_array(int cols, int rows, double pitch) {
 // The layout of 500 x 400 heads two units apart (two pixels at the view).
 inline std::string sprinkler_layers() { return sprinkler_array(500, 400, 2); }
 
+// Bolts whose centre lines are drawn twice a hair apart, in arrays of a pixel or two a cell printed
+// on the default page and on 9,900 x 7,000 (bolt_arrays, below).
+inline std::string printed_bolts(const std::string&);
+
 // Arrays gathered in the program (more lines than are worth handing the device cell by cell) with
-// what the drawing draws after them over them, and an array whose cells draw three colours over
-// one another: what the program's redraw of a view (F5) draws in the drawing's order. Drawn by the
-// program's test only: each is hundreds of thousands of cells, which the toolkit's test would draw
-// for many minutes under the sanitizers on each of its roads.
+// what the drawing draws after them over them, an array whose cells draw three colours over one
+// another: what the program's redraw of a view (F5) draws in the drawing's order; and arrays of bolts
+// whose lines drawn twice over ink more on a printer than drawn once. Drawn by the program's test
+// only: each is hundreds of thousands of cells, which the toolkit's test would draw for many minutes
+// under the sanitizers on each of its roads.
 const CorpusCase kDrawnOverCorpus[] = {
     {"fins_under_lines", plain<fins_under_lines>, false, 6, 0},
     {"turned_plate_cut", plain<turned_plate_cut>, false, 5, 0},
     {"sprinkler_layers", plain<sprinkler_layers>, false, 1, 0},
+    {"printed_bolts", printed_bolts, false, 3, 0},
 };
 
 // Arrays of symbols of two colours with more cells than are worth handing the device line by
@@ -1698,6 +1704,31 @@ std::string two_colour_arrays(const std::string&, double share) {
   frame(d.entities, "0", {-1, -1, 712, 461});
   return d.text();
 }
+
+// Bolts (a red ring, then green centre lines across it, each drawn twice a hundredth of a unit
+// apart, as a block copied onto itself a hair off holds its strokes) in two arrays of a pixel or two
+// a cell printed: one on the default page of 1600 x 1200 (cols_a x rows_a, a pixel and a half apart
+// there), one on a page of 9,900 x 7,000 (cols_b x rows_b, two pixels apart there), and a frame.
+// Each array has more lines than are worth handing the device cell by cell. Printed, where the
+// device turns a run round to go on from its start, a line drawn twice over inks both its ends,
+// drawn once only its first: the exact road's bolts show their green over the red ring's pixels at
+// both ends of each centre line. (No cell stands on the view's middle, where a line of a placed
+// cell may end a rounding apart from the exact road's.)
+inline std::string bolt_arrays(int cols_a, int rows_a, int cols_b, int rows_b) {
+  DxfDrawing d;
+  d.extents = {0, 0, 1000, 750};
+  Dxf bolt;
+  circle(bolt, "0", 0, 0, 0.5, 1);
+  for (int k = 0; k < 2; ++k) line(bolt, "0", -0.7 + 0.01 * k, 0, 0.7 + 0.01 * k, 0, 3);
+  for (int k = 0; k < 2; ++k) line(bolt, "0", 0.01 * k, -0.7, 0.01 * k, 0.7, 3);
+  d.blocks.push_back({"BOLT", bolt});
+  placed(d.entities, "0", "BOLT", 5.37, 5, 0.8, 0.8, 0, 256, cols_a, rows_a, 0.9, 0.9);
+  placed(d.entities, "0", "BOLT", 5.37, 5, 0.07, 0.07, 0, 256, cols_b, rows_b, 0.2, 0.2);
+  frame(d.entities, "0", {0, 0, 1000, 750});
+  return d.text();
+}
+
+inline std::string printed_bolts(const std::string&) { return bolt_arrays(1100, 820, 1400, 1400); }
 
 // Warehouse bays: a bay is an array of 25 x 40 bins, a bin three short racks of three colours;
 // the bays stand in one array of cols x rows, turned by `degrees`, mirrored when `mirrored`. The
