@@ -268,10 +268,22 @@ TEST_P(DefaultPageProgramTest, PrintsWhatTheExactRoadPrints) {
 std::vector<CorpusCase> DefaultPageCases() {
   std::vector<CorpusCase> cases(std::begin(kCorpus), std::end(kCorpus));
   cases.insert(cases.end(), std::begin(kDenseSymbolsCorpus), std::end(kDenseSymbolsCorpus));
-  // Bolts in arrays past the lines worth handing the device cell by cell, whose centre lines
-  // drawn twice over ink both their ends on a printer.
-  cases.push_back({"printed_bolts", printed_bolts, false, 3, 0});
   return cases;
+}
+
+// Bolts in arrays past the lines worth handing the device cell by cell, whose centre lines drawn
+// twice over ink both their ends on a printer: printed on the default page and on 9,900 x 7,000,
+// where each of its arrays is a pixel or two a cell.
+const RoadSize kPrintedPages[] = {{"printed on the default page, 1600 x 1200", 1600, 1200, true, false, 1, 0},
+                                  {"printed on 9900 x 7000", 9900, 7000, true, false, 1, 0}};
+
+class PrintedArraysProgramTest : public ::testing::Test {
+ protected:
+  void TearDown() override { tk_set_exact_road(false); }
+};
+
+TEST_F(PrintedArraysProgramTest, PrintWhatTheExactRoadPrints) {
+  CheckCase({"printed_bolts", printed_bolts, false, 3, 0}, kPrintedPages);
 }
 
 class CrowdedSymbolsProgramTest : public FastRoadsProgramTest {};

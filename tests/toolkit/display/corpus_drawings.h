@@ -1659,21 +1659,15 @@ inline std::string sprinkler_array(int cols, int rows, double pitch) {
 // The layout of 500 x 400 heads two units apart (two pixels at the view).
 inline std::string sprinkler_layers() { return sprinkler_array(500, 400, 2); }
 
-// Bolts whose centre lines are drawn twice a hair apart, in arrays of a pixel or two a cell printed
-// on the default page and on 9,900 x 7,000 (bolt_arrays, below).
-inline std::string printed_bolts(const std::string&);
-
 // Arrays gathered in the program (more lines than are worth handing the device cell by cell) with
-// what the drawing draws after them over them, an array whose cells draw three colours over one
-// another: what the program's redraw of a view (F5) draws in the drawing's order; and arrays of bolts
-// whose lines drawn twice over ink more on a printer than drawn once. Drawn by the program's test
-// only: each is hundreds of thousands of cells, which the toolkit's test would draw for many minutes
-// under the sanitizers on each of its roads.
+// what the drawing draws after them over them, and an array whose cells draw three colours over
+// one another: what the program's redraw of a view (F5) draws in the drawing's order. Drawn by the
+// program's test only: each is hundreds of thousands of cells, which the toolkit's test would draw
+// for many minutes under the sanitizers on each of its roads.
 const CorpusCase kDrawnOverCorpus[] = {
     {"fins_under_lines", plain<fins_under_lines>, false, 6, 0},
     {"turned_plate_cut", plain<turned_plate_cut>, false, 5, 0},
     {"sprinkler_layers", plain<sprinkler_layers>, false, 1, 0},
-    {"printed_bolts", printed_bolts, false, 3, 0},
 };
 
 // Arrays of symbols of two colours with more cells than are worth handing the device line by
