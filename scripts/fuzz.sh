@@ -85,6 +85,35 @@ targets=()
 [ -d "$fuzz/fuzz-targets" ] && mapfile -t targets < <(cat "$fuzz"/fuzz-targets/*.txt 2>/dev/null)
 make_seeds
 
+# libFuzzer's time-out is wall time: with targets side by side on a loaded machine (a campaign, or
+# the test run beside other work) an input can pass 2 s without costing it. Each time-out is run
+# again three times and stays a finding if any run's CPU time passes the bound: one run near the
+# bound measures too unevenly to clear it. The others are kept apart in artifacts/loaded/ (and
+# counted in a campaign's table).
+recheck_timeouts() {
+  local name=$1 exe=$2 f c i worst
+  mkdir -p "$fuzz/artifacts/loaded"
+  for f in "$fuzz/artifacts/$name"-timeout-*; do
+    [ -f "$f" ] || continue
+    worst=0
+    for i in 1 2 3; do
+      # time's own report goes to a file: the run's output, its stderr too, is not wanted.
+      /usr/bin/time -f '%U %S' -o "$fuzz/artifacts/loaded/.cpu" "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1
+      c=$(tail -1 "$fuzz/artifacts/loaded/.cpu")
+      worst=$(awk -v c="$c" -v w="$worst" 'BEGIN { split(c, t, " "); s = t[1] + t[2]; print (s > w) ? s : w }')
+    done
+    awk -v w="$worst" 'BEGIN { exit !(w < 2) }' && mv "$f" "$fuzz/artifacts/loaded/"
+  done
+}
+# libFuzzer's memory bound is the whole process's, the inputs it holds included: an input that
+# ran the process out of it is run again alone and stays a finding only if it fails there too.
+recheck_memory() {
+  local name=$1 exe=$2 f
+  for f in "$fuzz/artifacts/$name"-oom-*; do
+    [ -f "$f" ] || continue
+    "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1 && mv "$f" "$fuzz/artifacts/loaded/"
+  done
+}
 if [ "${1:-}" = --smoke ]; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
@@ -92,20 +121,35 @@ if [ "${1:-}" = --smoke ]; then
   # As many at once as there are cores: more would stretch each input's time past its bound.
   batch=${VV_JOBS:-$(nproc)}
   for ((i = 0; i < ${#targets[@]}; i += batch)); do
-    pids=(); names=()
+    pids=(); names=(); exes=(); before=()
     for t in "${targets[@]:i:batch}"; do
       read -r name exe seeds <<<"$t"
+      before+=("$(ls "$fuzz/artifacts" | grep -c "^$name-")")
       run_one "$name" "$exe" "${seeds:-}" 20 "$tmp/$name" &
-      pids+=($!); names+=("$name")
+      pids+=($!); names+=("$name"); exes+=("$exe")
     done
     for j in "${!pids[@]}"; do
-      if wait "${pids[$j]}"; then
+      name=${names[$j]}
+      wait "${pids[$j]}"
+      rc=$?
+      # A stop for time or memory that the input does not cause alone is the machine's, as in a
+      # campaign: the target has run clean up to it.
+      aside=""
+      if [ $rc != 0 ] && grep -q "SUMMARY: libFuzzer: \(timeout\|out-of-memory\)" "$fuzz/$name.log"; then
+        recheck_timeouts "$name" "${exes[$j]}"
+        recheck_memory "$name" "${exes[$j]}"
+        if [ "$(ls "$fuzz/artifacts" | grep -c "^$name-")" -le "${before[$j]}" ]; then
+          rc=0
+          aside=", a stop set aside as the machine's: $fuzz/artifacts/loaded"
+        fi
+      fi
+      if [ $rc = 0 ]; then
         pass=$((pass + 1))
-        echo "fuzz ${names[$j]}: ok ($(stat_of "${names[$j]}" number_of_executed_units) runs)"
+        echo "fuzz $name: ok ($(stat_of "$name" number_of_executed_units) runs$aside)"
       else
         fail=$((fail + 1))
-        echo "fuzz ${names[$j]}: FAILED"
-        tail -30 "$fuzz/${names[$j]}.log"
+        echo "fuzz $name: FAILED"
+        tail -30 "$fuzz/$name.log"
       fi
     done
   done
@@ -144,34 +188,6 @@ if [ "${1:-}" = --campaign ]; then
     aside=$(( $(ls "$fuzz/artifacts/loaded" | grep -c "^$name-") - aside ))
     printf '%-28s %12.1f %14s %9s %9s\n' "$name" "$(awk -v c="$cpu" 'BEGIN { print c / 60 }')" "$runs" "$found" \
       "$aside" | tee -a "$table"
-  }
-  # libFuzzer's time-out is wall time: with targets side by side on a loaded machine an input can
-  # pass 2 s without costing it. Each time-out is run again three times and stays a finding if
-  # any run's CPU time passes the bound: one run near the bound measures too unevenly to clear
-  # it. The others are kept apart in artifacts/loaded/ and counted in the table.
-  recheck_timeouts() {
-    local name=$1 exe=$2 f c i worst
-    mkdir -p "$fuzz/artifacts/loaded"
-    for f in "$fuzz/artifacts/$name"-timeout-*; do
-      [ -f "$f" ] || continue
-      worst=0
-      for i in 1 2 3; do
-        # time's own report goes to a file: the run's output, its stderr too, is not wanted.
-        /usr/bin/time -f '%U %S' -o "$fuzz/artifacts/loaded/.cpu" "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1
-        c=$(tail -1 "$fuzz/artifacts/loaded/.cpu")
-        worst=$(awk -v c="$c" -v w="$worst" 'BEGIN { split(c, t, " "); s = t[1] + t[2]; print (s > w) ? s : w }')
-      done
-      awk -v w="$worst" 'BEGIN { exit !(w < 2) }' && mv "$f" "$fuzz/artifacts/loaded/"
-    done
-  }
-  # libFuzzer's memory bound is the whole process's, the inputs it holds included: an input that
-  # ran the process out of it is run again alone and stays a finding only if it fails there too.
-  recheck_memory() {
-    local name=$1 exe=$2 f
-    for f in "$fuzz/artifacts/$name"-oom-*; do
-      [ -f "$f" ] || continue
-      "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1 && mv "$f" "$fuzz/artifacts/loaded/"
-    done
   }
   jobs_max=${VV_JOBS:-1}
   for t in "${targets[@]}"; do
