@@ -40,8 +40,10 @@ void tk_fill_wrapper(const int16_t range[2], const int32_t* points, TkUserData u
   TkDisplayCallbacks* b = tk_display_callbacks;
   if (!b) return;
   if (b->app_fill_polygon) b->app_fill_polygon(range, points, user);
-  b->pen_x = points[2 * range[0]];
-  b->pen_y = points[2 * range[0] + 1];
+  // Where a device leaves its pen after a fill is its own affair (the program's moves it to the
+  // polygon's last point, others leave it where the last line ended): the next line moves to its
+  // own start, or it would be drawn from wherever that is.
+  b->pen_x = b->pen_y = -2000000000;
 }
 
 int16_t tk_init() {

@@ -53,6 +53,8 @@ enum : uint8_t {
   kLineweight = 32,  // a record sets the lineweight
 };
 constexpr int kCellShift = 12;
+// A pen no line starts from, as display generation's after a set of loops.
+constexpr int32_t kPenUnknown = -2000000000;
 
 // The recorder being written or replayed (one drawing records or replays at a
 // time).
@@ -280,6 +282,12 @@ void note_point(TkVecNode& n, TkVecChunkSummary* s, int16_t x, int16_t y) {
   if (TkVecChunkSummary* s = begin_record(n)) s->flags |= kFill;
   const uint8_t bracket = TK_VEC_FILL;
   put_bytes(n, &bracket, 1);
+  // A line written next without a move (it starts on the outline's last point) starts there.
+  if (n.in_fill) {
+    n.pen_x = n.last_x;
+    n.pen_y = n.last_y;
+    n.pen_set = 1;
+  }
   n.in_fill = !n.in_fill;
 }
 
@@ -540,6 +548,10 @@ int16_t device_line(TkVecOutput* o, int32_t x0, int32_t y0, int32_t x1, int32_t 
   return 1;
 }
 
+// After a fill handed to the device: where it left its pen is its own affair, so the next line
+// handed over begins with a move.
+void device_pen_unknown(TkVecOutput* o) { o->last_device[0] = o->last_device[1] = kPenUnknown; }
+
 // The device rectangle as (xmin, ymin, xmax, ymax).
 void device_bounds(const TkVecOutput* o, int32_t out[4]) {
   out[0] = std::min(o->device_rect[0], o->device_rect[2]);
@@ -615,10 +627,9 @@ bool beyond_recorded_space(const TkVecOutput* o) {
 }
 
 void quiet_point(int32_t, int32_t, TkUserData) {}
-void quiet_fill(const int16_t range[2], const int32_t* points, TkUserData) {
-  // As the recorder does: a following line continues from the fill's first point.
-  tk_display_callbacks->pen_x = points[2 * range[0]];
-  tk_display_callbacks->pen_y = points[2 * range[0] + 1];
+void quiet_fill(const int16_t[2], const int32_t*, TkUserData) {
+  // As the recorder does: a following line moves to its start.
+  tk_display_callbacks->pen_x = tk_display_callbacks->pen_y = kPenUnknown;
 }
 void quiet_loops(const int32_t*, const int32_t*, int32_t, TkUserData) {}
 void quiet_attribute(int16_t, TkUserData) {}
@@ -883,13 +894,13 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
     if (cb->app_fill_polygon) cb->app_fill_polygon(out_range, g_mapped.data(), user);
     o->device_pen[0] = g_mapped[0];
     o->device_pen[1] = g_mapped[1];
+    device_pen_unknown(o);
   }
-  // The fill's first point is where a following line continues, in recorded
-  // units for regeneration and mapped for the device.
   o->pen[0] = clamp16(p[0]);
   o->pen[1] = clamp16(p[1]);
-  cb->pen_x = p[0];
-  cb->pen_y = p[1];
+  // Where the device's pen stands after a fill is its own affair (the program's moves it to the
+  // polygon's last point): the next line moves to its start, on the device as in the lists.
+  cb->pen_x = cb->pen_y = kPenUnknown;
 }
 
 // A set of loops into the lists; the points it holds.
@@ -932,6 +943,7 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
     for (int32_t i = 0; i < loops; ++i) total += counts[i] > 0 ? counts[i] : 0;
     map_points(o, points, total);
     if (cb->app_fill_loops) cb->app_fill_loops(g_mapped.data(), counts, loops, user);
+    device_pen_unknown(o);
     return;
   }
   if (o->watching && beyond_recorded_space(o)) {
@@ -941,6 +953,7 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
   const int32_t total = record_loops(o, points, counts, loops, user);
   map_points(o, points, total);
   if (cb->app_fill_loops) cb->app_fill_loops(g_mapped.data(), counts, loops, user);
+  device_pen_unknown(o);
 }
 
 void rec_set_color(int16_t colour, TkUserData user) {
@@ -1293,6 +1306,7 @@ void send_fill(Replay& r) {
       g_replay_filling = nullptr;
     }
   }
+  device_pen_unknown(r.o);
   r.fill.clear();
   r.counts.clear();
 }
@@ -1528,6 +1542,10 @@ bool replay_run(Replay& r, NodeCursor& cursor, const TkVecNode& node) {
         r.fill_to = r.done + (in.read - read_before);
         send_fill(r);
         line_ended = false;
+        // As the recorder took it (put_fill_bracket): a line with no move before it starts on
+        // the outline's last point, not where the last line ended.
+        pen[0] = replay_map_x(r, lx);
+        pen[1] = replay_map_y(r, ly);
       } else {
         r.fill_from = r.done + (in.read - read_before);
       }

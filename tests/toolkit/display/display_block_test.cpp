@@ -51,8 +51,10 @@ TEST_F(DisplayBlockTest, FillSetterKeepsWrapperAndLatestCallback) {
   fills = 0;
   b->fill_polygon(range, pts, 0);
   EXPECT_EQ(fills, 1);
-  EXPECT_EQ(b->pen_x, 7);
-  EXPECT_EQ(b->pen_y, 8);
+  // Where the device leaves its pen after a fill is its own affair: a line starting on either end
+  // of the outline still moves there first.
+  EXPECT_FALSE(b->pen_x == 7 && b->pen_y == 8);
+  EXPECT_FALSE(b->pen_x == 9 && b->pen_y == 10);
   tk_shutdown();
 }
 

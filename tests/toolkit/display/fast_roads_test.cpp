@@ -97,6 +97,9 @@ bool g_redraw_moved = false;
 // The device has the slot that fills several loops at once (optional: without it display
 // generation hands it each fill as polygons).
 bool g_loops_slot = true;
+// A fill leaves the device's pen on the polygon's last point, as the program's device does
+// (otherwise where the last line ended, as the renderer's).
+bool g_fill_moves_pen = false;
 
 void stamp(int x, int y) {
   Picture& p = *g_device.picture;
@@ -215,6 +218,12 @@ void on_line(int32_t x, int32_t y, TkUserData) {
 void on_fill(const int16_t range[2], const int32_t* points, TkUserData) {
   const int32_t count = range[1] - range[0] + 1;
   fill_loops(points + 2 * range[0], &count, 1);
+  // As the program's device: a line handed over after a fill without a move is drawn from the
+  // polygon's last point.
+  if (g_fill_moves_pen) {
+    g_device.x = points[2 * range[1]];
+    g_device.y = points[2 * range[1] + 1];
+  }
 }
 void on_loops(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData) {
   fill_loops(points, counts, loops);
@@ -494,7 +503,7 @@ class RoadsFixture : public ::testing::Test {
       else if (size == 1)
         draw_sized(d, true, kLargeWidth, kLargeHeight, 96 / 25.4, &road->large);
       else
-        draw_sized(d, false, kPrintWidth, kPrintHeight, 600 / 25.4, &road->print);
+        draw_sized(d, false, print_size[0], print_size[1], 600 / 25.4, &road->print);
       tk_close_drawing(d);
     }
     road->not_opened = g_not_opened;
@@ -505,6 +514,12 @@ class RoadsFixture : public ::testing::Test {
   // fast roads' lists as well (a zoom step then replays them rather than drawing the drawing anew).
   void check_roads(const std::string& text, bool hpgl, int shown, int hidden, bool zooms_served = false);
   std::string folder;
+  // Each picture held to the exact road's pixel for pixel, where no fill is rounded otherwise
+  // on one road than the other and matching ink beside ink would pass a line of one colour
+  // drawn a pixel over in another.
+  bool strict = false;
+  // The print's pixels.
+  int print_size[2] = {kPrintWidth, kPrintHeight};
 };
 
 // Pixels of a's ink (of the colour `only`, when not 0) with no ink of the same colour in b at or
@@ -524,6 +539,13 @@ uint64_t unmatched(const Picture& a, const Picture& b, uint8_t only = 0) {
       if (!near) ++n;
     }
   }
+  return n;
+}
+
+// Pixels whose ink differs between the pictures.
+uint64_t differing(const Picture& a, const Picture& b) {
+  uint64_t n = 0;
+  for (size_t i = 0; i < a.ink.size() && i < b.ink.size(); ++i) n += a.ink[i] != b.ink[i];
   return n;
 }
 
@@ -584,7 +606,8 @@ void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, in
       {"view redrawn", exact.view, fast.view, exact.view.redrawn, fast.view.redrawn},
       {"window 3840 x 3072", exact.large, fast.large, exact.large.picture, fast.large.picture},
       {"window 3840 x 3072 redrawn", exact.large, fast.large, exact.large.redrawn, fast.large.redrawn},
-      {"print 9900 x 7000", exact.print, fast.print, exact.print.picture, fast.print.picture}};
+      {"print " + std::to_string(print_size[0]) + " x " + std::to_string(print_size[1]), exact.print, fast.print,
+       exact.print.picture, fast.print.picture}};
   // Each zoom against the exact road's: its replay where the fast roads' lists served the zoom,
   // the exact road's pass drawn anew there where they did not.
   for (int k = 0; k < kZoomCount; ++k) {
@@ -634,6 +657,9 @@ void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, in
         << "pixels of the exact road's " << ink << " left out on the fast roads";
     EXPECT_EQ(unmatched(s.fast_picture, s.exact_picture), 0u)
         << "pixels drawn on the fast roads beyond the exact road's " << ink;
+    if (strict) {
+      EXPECT_EQ(differing(s.exact_picture, s.fast_picture), 0u) << "pixels of another colour, of " << ink;
+    }
   }
 }
 
@@ -805,6 +831,11 @@ struct LooplessCase {
   const char* name;
   bool crossed;
   uint64_t bound;  // the bound on lines an array may hand the device cell by cell; 0: the program's
+  bool pen_moved;  // a fill leaves the device's pen on its last point, as the program's device does
+  // Printed as large as the view, without display lists, where the cells lie under a pixel: each
+  // line after a fill drawn from its own start and not from wherever the fill left the pen, so
+  // both roads' pictures equal to the pixel.
+  bool printed_small;
 };
 
 inline void PrintTo(const LooplessCase& c, std::ostream* os) { *os << c.name; }
@@ -815,21 +846,29 @@ TEST_P(LooplessDeviceTest, DrawsWhatTheExactRoadDraws) {
   const LooplessCase& c = GetParam();
   struct Loopless {
     uint64_t saved = regen_stamped_lines;
-    explicit Loopless(uint64_t bound) {
+    Loopless(uint64_t bound, bool pen_moved) {
       g_loops_slot = false;
+      g_fill_moves_pen = pen_moved;
       if (bound) regen_stamped_lines = bound;
     }
     ~Loopless() {
       g_loops_slot = true;
+      g_fill_moves_pen = false;
       regen_stamped_lines = saved;
     }
-  } loopless(c.bound);
+  } loopless(c.bound, c.pen_moved);
+  if (c.printed_small) {
+    print_size[0] = kViewWidth;
+    print_size[1] = kViewHeight;
+  }
+  strict = c.printed_small;
   check_roads(hatch_rings(150, c.crossed), false, 1, 0);
 }
 
 const LooplessCase kLooplessCases[] = {
-    {"stamped_rings", false, 0},
-    {"gathered_crossed_rings", true, 20000},
+    {"stamped_rings", false, 0, false, false},
+    {"gathered_crossed_rings", true, 20000, false, false},
+    {"gathered_crossed_rings_printed_small", true, 20000, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rings, LooplessDeviceTest, ::testing::ValuesIn(kLooplessCases),
