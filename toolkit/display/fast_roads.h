@@ -10,8 +10,8 @@
 struct TkFastRoads {
   // Insertions and array cells of a pixel or two at the view drawn as the exact road draws one
   // of them, placed for each (regen_stamp.h); arrays closer than a pixel both ways of a block of
-  // one colour as their filled area, and texts smaller than a pixel as dots: from a measure of
-  // what their block covers.
+  // one colour, past a few thousand lines, as their filled area (a pixel off the cells' lines at
+  // its edges), and texts smaller than a pixel as dots: from a measure of what their block covers.
   uint8_t subpixel_cull;
   // A fill handed to the device whole only when its filling is reckoned cheap enough; off, every
   // fill goes to the device whole, whatever it costs.

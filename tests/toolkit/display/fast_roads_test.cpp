@@ -25,7 +25,8 @@
 // whole and the same fill sent as triangles round their edges to neighbouring pixels, an array
 // closer than a pixel drawn as its area reaches the pixel beside its cells' ink, and a text under a
 // pixel drawn as a dot lands on a pixel its strokes touch or the next one. Cells of a pixel or two
-// are drawn as the exact road draws them.
+// are drawn as the exact road draws them. Nested arrays of squares under a pixel are also held to
+// the exact road's pixels exactly, in windows of several sizes (StrictSizesTest).
 //
 // Two programs are built from this file, each within the time one test program may take: the
 // corpus's classes (tk_fast_roads_test), and with VV_ORDINARY_DRAWINGS the ordinary drawings
@@ -873,6 +874,117 @@ const LooplessCase kLooplessCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rings, LooplessDeviceTest, ::testing::ValuesIn(kLooplessCases),
                          [](const ::testing::TestParamInfo<LooplessCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Windows of other sizes, where the pictures are held to be the same pixel for pixel (the
+// comparison above lets ink stand a pixel from its colour, which hides a summary that rounds an
+// array's edge a pixel off): nested arrays of squares a third of a pixel across, three to a pixel
+// and a half, drawn as the exact road draws each square. Each size is drawn on three roads: the
+// screen's (the paint and the redraw), a print's, and a view fitted to the extents with no margin
+// (as a zoom to a window drawn round the drawing shows it).
+enum class StrictRoad { kScreen, kPrint, kFitted };
+
+struct StrictCase {
+  const char* name;
+  std::string (*make)();
+  int width, height;
+  StrictRoad road;
+};
+
+inline void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.name; }
+
+// Pixels whose ink differs between the two pictures.
+uint64_t differing(const Picture& a, const Picture& b) {
+  uint64_t n = 0;
+  for (size_t i = 0; i < a.ink.size() && i < b.ink.size(); ++i) n += a.ink[i] != b.ink[i];
+  return n;
+}
+
+// A pass that finds the extents on a device of the window's size, then the view of those extents
+// widened by two pixels (the device's middle lies half a pixel past the rectangle's, which would
+// put the top and right edges beyond it), drawn.
+void draw_fitted(TkDrawing* d, int width, int height, Picture* out) {
+  g_device = Device{};
+  g_device.dots_per_mm = 96 / 25.4;
+  ASSERT_EQ(tk_display_open(d, nullptr, width, height, nullptr), 1);
+  install_device();
+  regen_drawing(d);
+  TkViewDesc full{};
+  ASSERT_NE(tk_display_full_view(d, &full), 0);
+  const double widen = std::max(double(width) / (width - 2), double(height) / (height - 2));
+  full.width *= widen;
+  full.height *= widen;
+  const int32_t rect[4] = {0, 0, width, height};
+  ASSERT_EQ(tk_display_set_view(d, &full, rect), 1);
+  out->width = width;
+  out->height = height;
+  out->ink.assign(size_t(width) * height, 0);
+  g_device.picture = out;
+  regen_drawing(d);
+  EXPECT_FALSE(regen_too_complex());
+  g_device.picture = nullptr;
+  tk_display_close(d);
+}
+
+class StrictSizesTest : public RoadsFixture, public ::testing::WithParamInterface<StrictCase> {};
+
+TEST_P(StrictSizesTest, DrawTheExactRoadsPixels) {
+  const StrictCase& c = GetParam();
+  const std::string path = folder + "/drawing.dxf";
+  {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(c.make().c_str(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  Sized exact, fast;
+  for (Sized* road : {&exact, &fast}) {
+    tk_set_exact_road(road == &exact);
+    TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
+    ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+    if (c.road == StrictRoad::kFitted)
+      draw_fitted(d, c.width, c.height, &road->picture);
+    else
+      draw_sized(d, c.road == StrictRoad::kScreen, c.width, c.height,
+                 c.road == StrictRoad::kScreen ? 96 / 25.4 : 600 / 25.4, road);
+    tk_close_drawing(d);
+    EXPECT_EQ(road->stopped, "");
+  }
+  EXPECT_GT(ink_of(exact.picture), 0u);
+  EXPECT_EQ(differing(fast.picture, exact.picture), 0u)
+      << "of the exact road's " << ink_of(exact.picture) << " pixels of ink, the fast roads' "
+      << ink_of(fast.picture);
+  if (c.road == StrictRoad::kScreen) {
+    EXPECT_EQ(differing(fast.redrawn, exact.redrawn), 0u)
+        << "redrawn: of the exact road's " << ink_of(exact.redrawn) << " pixels of ink, the fast roads' "
+        << ink_of(fast.redrawn);
+  }
+}
+
+const StrictCase kStrictCases[] = {
+    {"nested_arrays_screen_800x600", nested_arrays, 800, 600, StrictRoad::kScreen},
+    {"nested_arrays_print_800x600", nested_arrays, 800, 600, StrictRoad::kPrint},
+    {"nested_arrays_fitted_800x600", nested_arrays, 800, 600, StrictRoad::kFitted},
+    {"nested_arrays_screen_900x700", nested_arrays, 900, 700, StrictRoad::kScreen},
+    {"nested_arrays_print_900x700", nested_arrays, 900, 700, StrictRoad::kPrint},
+    {"nested_arrays_fitted_900x700", nested_arrays, 900, 700, StrictRoad::kFitted},
+    {"nested_arrays_screen_1024x768", nested_arrays, 1024, 768, StrictRoad::kScreen},
+    {"nested_arrays_print_1024x768", nested_arrays, 1024, 768, StrictRoad::kPrint},
+    {"nested_arrays_fitted_1024x768", nested_arrays, 1024, 768, StrictRoad::kFitted},
+    {"nested_arrays_screen_1200x900", nested_arrays, 1200, 900, StrictRoad::kScreen},
+    {"nested_arrays_print_1200x900", nested_arrays, 1200, 900, StrictRoad::kPrint},
+    {"nested_arrays_fitted_1200x900", nested_arrays, 1200, 900, StrictRoad::kFitted},
+    {"nested_arrays_screen_1264x949", nested_arrays, 1264, 949, StrictRoad::kScreen},
+    {"nested_arrays_print_1264x949", nested_arrays, 1264, 949, StrictRoad::kPrint},
+    {"nested_arrays_fitted_1264x949", nested_arrays, 1264, 949, StrictRoad::kFitted},
+    {"nested_arrays_screen_1280x1024", nested_arrays, 1280, 1024, StrictRoad::kScreen},
+    {"nested_arrays_print_1280x1024", nested_arrays, 1280, 1024, StrictRoad::kPrint},
+    {"nested_arrays_fitted_1280x1024", nested_arrays, 1280, 1024, StrictRoad::kFitted},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, StrictSizesTest, ::testing::ValuesIn(kStrictCases),
+                         [](const ::testing::TestParamInfo<StrictCase>& info) {
                            return std::string(info.param.name);
                          });
 
