@@ -95,10 +95,25 @@ class PrintTest : public DocViewFixture {
     p.dScale1 = p.dScale2 = 1.0;
   }
   // Prints with the view's settings and renders the job's pages.
+  // The open document's title up to its extension, which cups-pdf begins the name of its job's
+  // file with (the rest of the name it makes as it likes: "a.dxf" may come out as "a-job_7.pdf").
+  std::string Title() const {
+    const std::string title = m_doc ? std::string(m_doc->GetTitle()) : std::string();
+    return title.substr(0, title.find('.'));
+  }
+  // The new PDFs whose name begins with the title: the other lanes' print jobs are not ours.
+  static std::set<std::string> NewPdfsOf(const std::set<std::string>& before, const std::string& title) {
+    std::set<std::string> ours;
+    for (const std::string& n : vvtest::ListPdfs())
+      if (!before.count(n) && n.compare(0, title.size(), title) == 0) ours.insert(n);
+    return ours;
+  }
   std::vector<vvtest::GreyPage> PrintAndRender(const std::function<void()>& print) {
     const std::set<std::string> before = vvtest::ListPdfs();
+    const std::string title = Title();
     print();
-    const std::string pdf = vvtest::WaitForNewPdf(before);
+    const std::string pdf = vvtest::WaitForPdfOf(
+        before, [&title](const std::string& n) { return title.empty() || n.compare(0, title.size(), title) == 0; });
     EXPECT_FALSE(pdf.empty()) << "no PDF appeared in " << vvtest::PdfDirUnix();
     if (pdf.empty()) return {};
     std::vector<vvtest::GreyPage> pages = vvtest::RenderPdf(pdf, 40);
@@ -214,7 +229,8 @@ TEST_F(PrintTest, ShellPrintCommandPrintsWithTheHeadItAsks) {
   char other[] = "#PRINT#|C:\\no\\such.tif;1;1;1;1;0";
   EXPECT_TRUE(m_app->OnDDECommand(other));
   vvtest::Pump(3000);
-  EXPECT_EQ(before, vvtest::ListPdfs());
+  EXPECT_EQ(NewPdfsOf(before, Title()), std::set<std::string>());
+  EXPECT_EQ(NewPdfsOf(before, "such"), std::set<std::string>());
 }
 
 // The print options dialog as File/Print opens it: the head's parts follow "Use
