@@ -894,13 +894,6 @@ struct StrictCase {
 
 inline void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.name; }
 
-// Pixels whose ink differs between the two pictures.
-uint64_t differing(const Picture& a, const Picture& b) {
-  uint64_t n = 0;
-  for (size_t i = 0; i < a.ink.size() && i < b.ink.size(); ++i) n += a.ink[i] != b.ink[i];
-  return n;
-}
-
 // A pass that finds the extents on a device of the window's size, then the view of those extents
 // widened by two pixels (the device's middle lies half a pixel past the rectangle's, which would
 // put the top and right edges beyond it), drawn.
