@@ -565,15 +565,18 @@ uint64_t ink_of(const Picture& p, int colour = 0) {
   return n;
 }
 
+// The drawing's text written to the file.
+void write_drawing(const std::string& path, const std::string& text) {
+  ASSERT_FALSE(text.empty());
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
 void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, int hidden, bool zooms_served) {
   const std::string path = folder + (hpgl ? "/drawing.plt" : "/drawing.dxf");
-  {
-    ASSERT_FALSE(text.empty());
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    ASSERT_EQ(std::fclose(f), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(write_drawing(path, text));
   // Kept from case to case: a print's picture is 69 MB, cleared faster than made anew.
   static Road exact, fast;
   ASSERT_NO_FATAL_FAILURE(draw(path, hpgl, true, &exact));
@@ -763,12 +766,7 @@ TEST_P(ZoomedArraysTest, ZoomsHoldTheInkOfTheExactRoads) {
     ~Bound() { regen_stamped_lines = saved; }
   } bound(c.bound);
   const std::string path = folder + "/drawing.dxf";
-  {
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(c.make().c_str(), f);
-    ASSERT_EQ(std::fclose(f), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(write_drawing(path, c.make()));
   static Sized exact, fast;
   for (Sized* road : {&exact, &fast}) {
     road->stopped.clear();
@@ -925,12 +923,7 @@ class StrictSizesTest : public RoadsFixture, public ::testing::WithParamInterfac
 TEST_P(StrictSizesTest, DrawTheExactRoadsPixels) {
   const StrictCase& c = GetParam();
   const std::string path = folder + "/drawing.dxf";
-  {
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(c.make().c_str(), f);
-    ASSERT_EQ(std::fclose(f), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(write_drawing(path, c.make()));
   Sized exact, fast;
   for (Sized* road : {&exact, &fast}) {
     tk_set_exact_road(road == &exact);
