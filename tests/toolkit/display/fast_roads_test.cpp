@@ -883,14 +883,13 @@ INSTANTIATE_TEST_SUITE_P(Rings, LooplessDeviceTest, ::testing::ValuesIn(kLooples
 // (as a zoom to a window drawn round the drawing shows it).
 enum class StrictRoad { kScreen, kPrint, kFitted };
 
-struct StrictCase {
-  const char* name;
-  std::string (*make)();
+struct StrictSize {
   int width, height;
-  StrictRoad road;
 };
 
-inline void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const StrictSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+using StrictCase = std::tuple<StrictSize, StrictRoad>;
 
 // A pass that finds the extents on a device of the window's size, then the view of those extents
 // widened by two pixels (the device's middle lies half a pixel past the rectangle's, which would
@@ -921,19 +920,20 @@ void draw_fitted(TkDrawing* d, int width, int height, Picture* out) {
 class StrictSizesTest : public RoadsFixture, public ::testing::WithParamInterface<StrictCase> {};
 
 TEST_P(StrictSizesTest, DrawTheExactRoadsPixels) {
-  const StrictCase& c = GetParam();
+  const StrictSize size = std::get<0>(GetParam());
+  const StrictRoad road_drawn = std::get<1>(GetParam());
   const std::string path = folder + "/drawing.dxf";
-  ASSERT_NO_FATAL_FAILURE(write_drawing(path, c.make()));
+  ASSERT_NO_FATAL_FAILURE(write_drawing(path, nested_arrays()));
   Sized exact, fast;
   for (Sized* road : {&exact, &fast}) {
     tk_set_exact_road(road == &exact);
     TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
     ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
-    if (c.road == StrictRoad::kFitted)
-      draw_fitted(d, c.width, c.height, &road->picture);
+    if (road_drawn == StrictRoad::kFitted)
+      draw_fitted(d, size.width, size.height, &road->picture);
     else
-      draw_sized(d, c.road == StrictRoad::kScreen, c.width, c.height,
-                 c.road == StrictRoad::kScreen ? 96 / 25.4 : 600 / 25.4, road);
+      draw_sized(d, road_drawn == StrictRoad::kScreen, size.width, size.height,
+                 road_drawn == StrictRoad::kScreen ? 96 / 25.4 : 600 / 25.4, road);
     tk_close_drawing(d);
     EXPECT_EQ(road->stopped, "");
   }
@@ -941,38 +941,29 @@ TEST_P(StrictSizesTest, DrawTheExactRoadsPixels) {
   EXPECT_EQ(differing(fast.picture, exact.picture), 0u)
       << "of the exact road's " << ink_of(exact.picture) << " pixels of ink, the fast roads' "
       << ink_of(fast.picture);
-  if (c.road == StrictRoad::kScreen) {
+  if (road_drawn == StrictRoad::kScreen) {
     EXPECT_EQ(differing(fast.redrawn, exact.redrawn), 0u)
         << "redrawn: of the exact road's " << ink_of(exact.redrawn) << " pixels of ink, the fast roads' "
         << ink_of(fast.redrawn);
   }
 }
 
-const StrictCase kStrictCases[] = {
-    {"nested_arrays_screen_800x600", nested_arrays, 800, 600, StrictRoad::kScreen},
-    {"nested_arrays_print_800x600", nested_arrays, 800, 600, StrictRoad::kPrint},
-    {"nested_arrays_fitted_800x600", nested_arrays, 800, 600, StrictRoad::kFitted},
-    {"nested_arrays_screen_900x700", nested_arrays, 900, 700, StrictRoad::kScreen},
-    {"nested_arrays_print_900x700", nested_arrays, 900, 700, StrictRoad::kPrint},
-    {"nested_arrays_fitted_900x700", nested_arrays, 900, 700, StrictRoad::kFitted},
-    {"nested_arrays_screen_1024x768", nested_arrays, 1024, 768, StrictRoad::kScreen},
-    {"nested_arrays_print_1024x768", nested_arrays, 1024, 768, StrictRoad::kPrint},
-    {"nested_arrays_fitted_1024x768", nested_arrays, 1024, 768, StrictRoad::kFitted},
-    {"nested_arrays_screen_1200x900", nested_arrays, 1200, 900, StrictRoad::kScreen},
-    {"nested_arrays_print_1200x900", nested_arrays, 1200, 900, StrictRoad::kPrint},
-    {"nested_arrays_fitted_1200x900", nested_arrays, 1200, 900, StrictRoad::kFitted},
-    {"nested_arrays_screen_1264x949", nested_arrays, 1264, 949, StrictRoad::kScreen},
-    {"nested_arrays_print_1264x949", nested_arrays, 1264, 949, StrictRoad::kPrint},
-    {"nested_arrays_fitted_1264x949", nested_arrays, 1264, 949, StrictRoad::kFitted},
-    {"nested_arrays_screen_1280x1024", nested_arrays, 1280, 1024, StrictRoad::kScreen},
-    {"nested_arrays_print_1280x1024", nested_arrays, 1280, 1024, StrictRoad::kPrint},
-    {"nested_arrays_fitted_1280x1024", nested_arrays, 1280, 1024, StrictRoad::kFitted},
-};
+// Sizes where the arrays' edges fall at other fractions of a pixel.
+const StrictSize kStrictSizes[] = {{800, 600},   {900, 700},   {1024, 768},
+                                   {1200, 900},  {1264, 949},  {1280, 1024}};
 
-INSTANTIATE_TEST_SUITE_P(Windows, StrictSizesTest, ::testing::ValuesIn(kStrictCases),
-                         [](const ::testing::TestParamInfo<StrictCase>& info) {
-                           return std::string(info.param.name);
-                         });
+std::string strict_case_name(const ::testing::TestParamInfo<StrictCase>& info) {
+  static const char* const kRoads[] = {"screen", "print", "fitted"};
+  const StrictSize size = std::get<0>(info.param);
+  return std::string("nested_arrays_") + kRoads[int(std::get<1>(info.param))] + "_" +
+         std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, StrictSizesTest,
+    ::testing::Combine(::testing::ValuesIn(kStrictSizes),
+                       ::testing::Values(StrictRoad::kScreen, StrictRoad::kPrint, StrictRoad::kFitted)),
+    strict_case_name);
 
 #else
 
