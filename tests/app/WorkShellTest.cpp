@@ -291,7 +291,7 @@ TEST_F(WorkShellTest, CloseToTheChildFrameBetweenPrintedPagesWaitsForTheJob) {
     SendClose(frame, close);
     ASSERT_TRUE(program_.Running()) << "the close ran inside the job";
     EXPECT_TRUE(IsWindow(printing)) << "the job was over before the close came: no test";
-    const std::string pdf = vvtest::WaitForNewPdf(before);
+    const std::string pdf = vvtest::WaitForPdfTitled(before, "strip");
     EXPECT_FALSE(pdf.empty()) << "the job printed nothing";
     if (!pdf.empty()) {
       EXPECT_GE(vvtest::RenderPdf(pdf, 10).size(), 2u) << "the job lost pages";
@@ -362,7 +362,8 @@ TEST_F(WorkShellTest, WindowDestroyToTheDocumentAreaDuringAnOpensQuestionWaitsFo
 TEST_F(WorkShellTest, TwoClosesBetweenPrintedPagesAskAboutChangedAnnotationsOnce) {
   const std::string reason = vvtest::PdfPrinterSkipReason();
   if (!reason.empty()) GTEST_SKIP() << reason;
-  const std::string strip = Keep(folder_ + "annotated strip.tif");
+  // A name without spaces: the print system names the PDF after it (see WaitForPdfTitled).
+  const std::string strip = Keep(folder_ + "annotated_strip.tif");
   const std::string side = Keep(strip + ".VLR");
   DeleteFileA(side.c_str());
   ASSERT_TRUE(vvapptest::WriteTiff(strip, 3000, 300, 0));
@@ -395,7 +396,7 @@ TEST_F(WorkShellTest, TwoClosesBetweenPrintedPagesAskAboutChangedAnnotationsOnce
   SendClose(frame, kCloses[0]);
   ASSERT_TRUE(program_.Running()) << "a close ran inside the job";
   EXPECT_TRUE(IsWindow(printing)) << "the job was over before the closes came: no test";
-  const std::string pdf = vvtest::WaitForNewPdf(before);
+  const std::string pdf = vvtest::WaitForPdfTitled(before, "annotated_strip");
   if (!pdf.empty()) DeleteFileA(vvtest::UnixToWine(vvtest::PdfDirUnix() + "/" + pdf).c_str());
   HWND question = program_.Message(60000);
   ASSERT_NE(question, nullptr) << "no question about the changed annotations";

@@ -132,7 +132,7 @@ bool PrintAndMeasure(CVLRView* view, size_t packed) {
   view->DirectPrint(FALSE);
   const double jobEnd = Now() - start;
   const size_t peak = sampler.Stop();
-  const std::string pdf = vvtest::WaitForNewPdf(before);
+  const std::string pdf = vvtest::WaitForPdfTitled(before, std::string(view->GetDocument()->GetTitle()));
   const double done = Now() - start;
   if (pdf.empty()) {
     std::printf("  no PDF appeared in %s\n", vvtest::PdfDirUnix().c_str());

@@ -112,8 +112,7 @@ class PrintTest : public DocViewFixture {
     const std::set<std::string> before = vvtest::ListPdfs();
     const std::string title = Title();
     print();
-    const std::string pdf = vvtest::WaitForPdfOf(
-        before, [&title](const std::string& n) { return title.empty() || n.compare(0, title.size(), title) == 0; });
+    const std::string pdf = vvtest::WaitForPdfTitled(before, title);
     EXPECT_FALSE(pdf.empty()) << "no PDF appeared in " << vvtest::PdfDirUnix();
     if (pdf.empty()) return {};
     std::vector<vvtest::GreyPage> pages = vvtest::RenderPdf(pdf, 40);
@@ -646,7 +645,8 @@ TEST(PostScriptLines, InkThePageAsTheDriversOwnPolylines) {
   HDC dc = CreateDCA(nullptr, "PDF", nullptr, nullptr);
   ASSERT_TRUE(dc != nullptr);
   const std::set<std::string> before = vvtest::ListPdfs();
-  DOCINFOA doc = {sizeof doc, "vv PostScript lines", nullptr, nullptr, 0};
+  const std::string job = vvtest::LaneJobName("vvPostScriptLines");
+  DOCINFOA doc = {sizeof doc, job.c_str(), nullptr, nullptr, 0};
   ASSERT_GT(StartDocA(dc, &doc), 0);
   // The same lines on two pages, by GDI and then as our PostScript, with logical
   // units moved from the device's and a clip that cuts through them.
@@ -683,7 +683,7 @@ TEST(PostScriptLines, InkThePageAsTheDriversOwnPolylines) {
   }
   ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
-  const std::string pdf = vvtest::WaitForNewPdf(before);
+  const std::string pdf = vvtest::WaitForPdfTitled(before, job);
   ASSERT_FALSE(pdf.empty()) << "no PDF appeared in " << vvtest::PdfDirUnix();
   const std::vector<vvtest::GreyPage> pages = vvtest::RenderPdf(pdf, 300);
   DeleteFileA(vvtest::UnixToWine(vvtest::PdfDirUnix() + "/" + pdf).c_str());

@@ -154,10 +154,19 @@ inline std::string WaitForPdfOf(const std::set<std::string>& before,
   return stable >= 3 ? found : std::string();
 }
 
-// The name of any PDF that was not there before, once its size has stopped growing.
-inline std::string WaitForNewPdf(const std::set<std::string>& before, DWORD idleMs = 120000) {
-  return WaitForPdfOf(before, [](const std::string&) { return true; }, idleMs);
+// The PDF of the job of a document named `title` (up to its first dot): the print system begins
+// the file's name with it, so the other lanes' jobs are not taken for ours. A job with no name, or
+// a name with spaces, takes the user's name there, which every lane shares: a test that waits for
+// its job gives it a name of its own.
+inline std::string WaitForPdfTitled(const std::set<std::string>& before, const std::string& title,
+                                    DWORD idleMs = 120000) {
+  const std::string stem = title.substr(0, title.find('.'));
+  return WaitForPdfOf(
+      before, [&stem](const std::string& n) { return n.compare(0, stem.size(), stem) == 0; }, idleMs);
 }
+
+// A name for a test's print job that no other lane's job has.
+inline std::string LaneJobName(const char* what) { return what + std::to_string(GetCurrentProcessId()); }
 
 // One page as pdftoppm renders it in grey.
 struct GreyPage {

@@ -73,13 +73,17 @@ class ViewPrintTest : public ::testing::Test {
 
 TEST_F(ViewPrintTest, EveryPageOfTheRangeInOrderIntoOnePdf) {
   if (!skip_.empty()) GTEST_SKIP() << skip_;
+  CDocument doc;
+  const std::string job = vvtest::LaneJobName("vvpages") + ".dwg";
+  doc.SetTitle(job.c_str());
   CRecordingView view(3);
+  view.SetDocument(&doc);
   const std::set<std::string> before = vvtest::ListPdfs();
   CPrintInfo info;
   EXPECT_TRUE(view.PrintJob(&info));
   const std::vector<std::string> expected = {"prepare", "begin", "page 1", "page 2", "page 3", "end"};
   EXPECT_EQ(expected, view.m_steps);
-  const std::string pdf = vvtest::WaitForNewPdf(before);
+  const std::string pdf = vvtest::WaitForPdfTitled(before, job);
   ASSERT_FALSE(pdf.empty()) << "no PDF appeared in " << vvtest::PdfDirUnix();
   const std::vector<vvtest::GreyPage> pages = vvtest::RenderPdf(pdf, 30);
   ASSERT_EQ(3u, pages.size());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Document.h"
 #include "FeatureTestSupport.h"
 #include "GXGridPrintImp.h"
 #include "GXGridPrintWin.h"
@@ -160,6 +161,7 @@ class CGridView : public CView {
   }
   void OnDraw(CDC*) override {}
   void PostNcDestroy() override {}
+  void SetDocument(CDocument* pDoc) { m_pDocument = pDoc; }  // its title names the print job
   int m_nEnded = 0;
 
  private:
@@ -283,17 +285,22 @@ TEST_F(GridPrintWinTest, PrintsThreePagesIntoThePdfPrinter) {
   if (!skip_.empty())
     GTEST_SKIP() << skip_;
   ThreePageGrid g;
+  CDocument doc;
+  const std::string job = vvtest::LaneJobName("vvgrid");
+  doc.SetTitle(job.c_str());
   CGridView view(&g.grid, TRUE);
+  view.SetDocument(&doc);
   const std::set<std::string> before = vvtest::ListPdfs();
   CPrintInfo info;
   EXPECT_TRUE(view.PrintJob(&info));
   EXPECT_EQ(3u, info.GetMaxPage());
-  const std::string pdf = vvtest::WaitForNewPdf(before);
+  const std::string pdf = vvtest::WaitForPdfTitled(before, job);
   ASSERT_FALSE(pdf.empty()) << "no PDF appeared in " << vvtest::PdfDirUnix();
   const std::vector<vvtest::GreyPage> pages = vvtest::RenderPdf(pdf, 30);
   ASSERT_EQ(3u, pages.size());
   for (const vvtest::GreyPage& page : pages)
     EXPECT_GT(page.InkShare(0, 0, 1, 1, 250), 0.001);  // the grid's lines and texts
+  DeleteFileA(vvtest::UnixToWine(vvtest::PdfDirUnix() + "/" + pdf).c_str());
 }
 
 }  // namespace
