@@ -125,6 +125,18 @@ bool Shows(const vvdrive::Program& program, const char* title) {
   return false;
 }
 
+// The document windows by title, each marked hidden while it is (one still opening), for a
+// failure's message.
+std::string DocumentWindows(const vvdrive::Program& program) {
+  std::string list;
+  for (HWND w = GetWindow(program.MdiClient(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char text[512] = "";
+    GetWindowTextA(w, text, sizeof text);
+    list += std::string(list.empty() ? "" : ", ") + "'" + text + "'" + (IsWindowVisible(w) ? "" : " (hidden)");
+  }
+  return list.empty() ? "none" : list;
+}
+
 const UINT kBlackAndWhite = 32812;  // "&View/Blac&k and white vector drawings"
 
 // The status bar's progress, which shows while an open runs and once a pass has run half a second.
@@ -180,9 +192,15 @@ TEST(NestedBlocksShell, ShellRequestsAreAnsweredWhileADrawingOpensOrDraws) {
   EXPECT_TRUE(IsWindowVisible(progress)) << "the answer came after the open";
   EXPECT_FALSE(Shows(program, "other.dxf")) << "the request ran inside the open";
   // Esc stops the open, which keeps its drawing, read whole, and the request then opens its own.
+  // The user presses it a while later, in the open's passes: the read of this small file takes
+  // milliseconds of the program's time, and on a busy machine the answer may come from a look
+  // during the read, where Esc lets the drawing go.
+  const double worked = program.ProcessorMs();
+  ASSERT_TRUE(vvdrive::WaitUntil([&] { return program.ProcessorMs() - worked > 1000; }, 300000))
+      << "the open did not go on";
   PostMessageA(program.Main(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   EXPECT_TRUE(vvdrive::WaitUntil([&] { return Shows(program, "other.dxf") && Shows(program, "nested.dxf"); }, 120000))
-      << program.ChildFrameCount() << " documents";
+      << "documents: " << DocumentWindows(program) << (IsWindowVisible(progress) ? "; still at work" : "");
   // A close of the kept drawing closes it, whatever its first paint is doing.
   EXPECT_TRUE(shell.Execute("#CLOSEFILE#|" + nest));
   EXPECT_TRUE(vvdrive::WaitUntil([&] { return !Shows(program, "nested.dxf"); }, 120000))

@@ -281,6 +281,19 @@ class Program {
   }
 
   DWORD Pid() const { return process_.dwProcessId; }
+  // The processor time the program's window thread (where it opens and draws) has used so far, in
+  // ms: how far its work has gone, whatever the machine's load. A thread's, not the process's:
+  // Wine does not add a running process's time up.
+  double ProcessorMs() const {
+    HANDLE thread = process_.hThread;
+    if (!thread && process_.dwThreadId) thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, process_.dwThreadId);
+    FILETIME created, exited, kernel, user;
+    const bool read = thread && GetThreadTimes(thread, &created, &exited, &kernel, &user);
+    if (thread && thread != process_.hThread) CloseHandle(thread);
+    if (!read) return 0;
+    const auto ms = [](const FILETIME& t) { return double((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
+    return ms(kernel) + ms(user);
+  }
   HWND Main() const { return main_; }
   // The MDI child windows of the main window.
   HWND MdiClient() const { return FindWindowExA(main_, nullptr, "MDICLIENT", nullptr); }
