@@ -19,14 +19,12 @@
 // view's middle as the program zooms (the lists replayed where they serve, the view drawn anew
 // where they do not), the same in a window of 3840 x 3072 (maximised on a screen of 4K), then, as a print copy does, an extents pass of its own and the print of
 // what it found on 9,900 x 7,000. Per picture: neither road is too complex, both find the same
-// extents (to a pixel of the view), and both pictures hold the same ink, colour by colour. The
-// tolerance is one pixel: a pixel of ink is matched when ink of its colour lies on it or on one
-// of its eight neighbours in the other picture, and no pixel of either may go unmatched. That is what the fast roads may move: a fill the device takes
-// whole and the same fill sent as triangles round their edges to neighbouring pixels, an array
-// closer than a pixel drawn as its area reaches the pixel beside its cells' ink, and a text under a
-// pixel drawn as a dot lands on a pixel its strokes touch or the next one. Cells of a pixel or two
-// are drawn as the exact road draws them. Nested arrays of squares under a pixel are also held to
-// the exact road's pixels exactly, in windows of several sizes (StrictSizesTest).
+// extents (to a pixel of the view), and both pictures are the same, pixel for pixel. Where they
+// are not, the failure says which ink stands further than a pixel from ink of its colour in the
+// other picture and which is only moved: a fill the device takes whole against the same fill sent
+// as triangles, an array drawn as its area a pixel short of its cells' ink, a text under a pixel
+// drawn as a dot on a pixel beside its strokes. Nested arrays of squares under a pixel are also
+// drawn in windows of several sizes (StrictSizesTest).
 //
 // Two programs are built from this file, each within the time one test program may take: the
 // corpus's classes (tk_fast_roads_test), and with VV_ORDINARY_DRAWINGS the ordinary drawings
@@ -515,10 +513,6 @@ class RoadsFixture : public ::testing::Test {
   // fast roads' lists as well (a zoom step then replays them rather than drawing the drawing anew).
   void check_roads(const std::string& text, bool hpgl, int shown, int hidden, bool zooms_served = false);
   std::string folder;
-  // Each picture held to the exact road's pixel for pixel, where no fill is rounded otherwise
-  // on one road than the other and matching ink beside ink would pass a line of one colour
-  // drawn a pixel over in another.
-  bool strict = false;
   // The print's pixels.
   int print_size[2] = {kPrintWidth, kPrintHeight};
 };
@@ -661,9 +655,9 @@ void RoadsFixture::check_roads(const std::string& text, bool hpgl, int shown, in
         << "pixels of the exact road's " << ink << " left out on the fast roads";
     EXPECT_EQ(unmatched(s.fast_picture, s.exact_picture), 0u)
         << "pixels drawn on the fast roads beyond the exact road's " << ink;
-    if (strict) {
-      EXPECT_EQ(differing(s.exact_picture, s.fast_picture), 0u) << "pixels of another colour, of " << ink;
-    }
+    // And pixel for pixel: matching ink beside ink would pass an array's edge rounded a pixel off,
+    // or a line of one colour drawn a pixel over in another.
+    EXPECT_EQ(differing(s.exact_picture, s.fast_picture), 0u) << "pixels of another colour, of " << ink;
   }
 }
 
@@ -860,7 +854,6 @@ TEST_P(LooplessDeviceTest, DrawsWhatTheExactRoadDraws) {
     print_size[0] = kViewWidth;
     print_size[1] = kViewHeight;
   }
-  strict = c.printed_small;
   check_roads(hatch_rings(150, c.crossed), false, 1, 0);
 }
 
@@ -875,9 +868,7 @@ INSTANTIATE_TEST_SUITE_P(Rings, LooplessDeviceTest, ::testing::ValuesIn(kLooples
                            return std::string(info.param.name);
                          });
 
-// Windows of other sizes, where the pictures are held to be the same pixel for pixel (the
-// comparison above lets ink stand a pixel from its colour, which hides a summary that rounds an
-// array's edge a pixel off): nested arrays of squares a third of a pixel across, three to a pixel
+// Windows of other sizes, where an array's edge falls at other fractions of a pixel: nested arrays of squares a third of a pixel across, three to a pixel
 // and a half, drawn as the exact road draws each square. Each size is drawn on three roads: the
 // screen's (the paint and the redraw), a print's, and a view fitted to the extents with no margin
 // (as a zoom to a window drawn round the drawing shows it).
