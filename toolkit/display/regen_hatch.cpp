@@ -25,6 +25,9 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr size_t kMaxLoopPoints = TK_HATCH_LOOP_POINTS;
 // Boundary points a pattern line looks at for one unit of work (about the cost of a segment).
 constexpr size_t kPointsPerUnit = 32;
+// Boundary edges a pattern's setup takes in order (counted and placed) between two looks of the
+// pass at its queue.
+constexpr size_t kEdgesPerLook = 4096;
 // Where in a hatch's progress its steps end: the read of its boundary paths, the
 // choice of the loops its style fills (none for the normal style), and (a solid one) the loops
 // taken to the device, whose own work on them takes the rest, most of a plate of holes' time
@@ -354,20 +357,27 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
       starts.push_back(loops[j].box[a]);
       ends.push_back(loops[j].box[a + 2]);
     }
+    // Each sort and count over a hundred thousand islands is a step of its own between the
+    // pass's looks at the queue.
     std::sort(starts.begin(), starts.end());
+    regen_prepare_work(drawing, 1 + count / kPointsPerUnit);
     std::sort(ends.begin(), ends.end());
+    regen_prepare_work(drawing, 1 + count / kPointsPerUnit);
     for (size_t i : queries) {
       const double at = tested[4 * i + size_t(a)];
       open_along[a] += uint64_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) -
                        uint64_t(std::lower_bound(ends.begin(), ends.end(), at) - ends.begin());
     }
+    regen_prepare_work(drawing, 1 + count / kPointsPerUnit);
   }
   const size_t a = open_along[1] < open_along[0] ? 1 : 0;  // the axis swept along
   regen_count_work(drawing, 1 + count / 2);
   std::sort(queries.begin(), queries.end(),
             [&](size_t x, size_t y) { return tested[4 * x + a] < tested[4 * y + a]; });
+  regen_prepare_work(drawing, 1 + count / kPointsPerUnit);
   std::sort(holders.begin(), holders.end(),
             [&](size_t x, size_t y) { return loops[x].box[a] < loops[y].box[a]; });
+  regen_prepare_work(drawing, 1 + count / kPointsPerUnit);
   std::vector<size_t> open;  // holders whose box starts before the sweep and ends after it
   size_t next = 0;
   for (size_t i : queries) {
@@ -686,12 +696,15 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
                          std::max(std::fabs(first), std::fabs(last)) * (std::fabs(f.ox) + std::fabs(f.oy));
     const double slack = 1e-8 * (1 + reach / std::fabs(h));
     edges.clear();
+    // The edges of a plate of a hundred thousand holes are millions: their setup is paced by the
+    // pass's look at the queue like the lines after it (their points were counted as work above).
     for (size_t li = 0; li < loops.size(); ++li) {
       const std::vector<Pt>& p = loops[li].pts;
       std::vector<double>& w = along_of[li];
       w.resize(p.size());
       for (size_t i = 0; i < p.size(); ++i) w[i] = c * p[i].x + s * p[i].y;
       const size_t n = p.size();
+      regen_prepare_work(o.drawing, 1 + n / kPointsPerUnit);
       if (n < 2) continue;
       double ua = (-s * (p[n - 1].x - f.bx) + c * (p[n - 1].y - f.by)) / h;
       for (size_t i = 0; i < n; ++i) {
@@ -703,20 +716,32 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
         if (from <= to) edges.push_back({int64_t(from), int64_t(to), uint32_t(li), uint32_t(i)});
       }
     }
+    // A stop asked meanwhile ends the hatch here, as it would between two of its lines.
+    if (!regen_continue) break;
     // In order of their first lines: by counting where the lines are few against the edges, else
-    // by sorting.
+    // by sorting (few edges, many lines).
     if (last - first > 4 * double(edges.size()) + 4096) {
       std::sort(edges.begin(), edges.end(),
                 [](const LineEdge& x, const LineEdge& y) { return x.first < y.first; });
     } else {
       const size_t lines = size_t(last - first) + 2;
       starts.assign(lines, 0);
-      for (const LineEdge& e : edges) ++starts[size_t(e.first - int64_t(first)) + 1];
+      // The count and the placing go through millions of edges each, a run at a time, with the
+      // pass's look between runs.
+      auto in_runs = [&](auto&& each) {
+        for (size_t from = 0; from < edges.size(); from += kEdgesPerLook) {
+          const size_t to = std::min(edges.size(), from + kEdgesPerLook);
+          for (size_t k = from; k < to; ++k) each(edges[k]);
+          regen_prepare_work(o.drawing, 1 + (to - from) / kPointsPerUnit);
+        }
+      };
+      in_runs([&](const LineEdge& e) { ++starts[size_t(e.first - int64_t(first)) + 1]; });
       for (size_t k = 1; k < lines; ++k) starts[k] += starts[k - 1];
       sorted.resize(edges.size());
-      for (const LineEdge& e : edges) sorted[starts[size_t(e.first - int64_t(first))]++] = e;
+      in_runs([&](const LineEdge& e) { sorted[starts[size_t(e.first - int64_t(first))]++] = e; });
       edges.swap(sorted);
     }
+    if (!regen_continue) break;
     regen_count_work(o.drawing, 1 + edges.size() / kPointsPerUnit);
     regen_progress_stage(family_from, family_from + family_share, uint64_t(last - first) + 1);
     std::fill(loop_line.begin(), loop_line.end(), INT64_MIN);

@@ -850,11 +850,23 @@ std::vector<int32_t> g_clip_a, g_clip_b;
 // Points of a fill written or cut to the device for one record's worth of polling.
 constexpr uint64_t kFillPointsPerPoll = 64;
 
-void map_points(const TkVecOutput* o, const int32_t* p, int32_t count) {
+// The points into the device's (g_mapped). With `polled`, the pass's poll goes on between runs
+// of them, as the lists' writing polls: a set of loops is millions of points for a plate of a
+// hundred thousand holes. Every point is mapped all the same: a stop asked meanwhile is heeded
+// after the set, which the device takes whole or not at all.
+void map_points(const TkVecOutput* o, const int32_t* p, int32_t count, bool polled = false,
+                TkUserData user = 0) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  const uint64_t interval = cb && cb->poll_interval ? cb->poll_interval : 100;
+  const int32_t run = polled ? int32_t(interval * kFillPointsPerPoll) : count;
   g_mapped.resize(size_t(count) * 2);
-  for (int32_t i = 0; i < count; ++i) {
-    g_mapped[2 * size_t(i)] = map_x(o, clamp16(p[2 * i]));
-    g_mapped[2 * size_t(i) + 1] = map_y(o, clamp16(p[2 * i + 1]));
+  for (int32_t from = 0; from < count; from += run) {
+    const int32_t to = count - from > run ? from + run : count;
+    for (int32_t i = from; i < to; ++i) {
+      g_mapped[2 * size_t(i)] = map_x(o, clamp16(p[2 * i]));
+      g_mapped[2 * size_t(i) + 1] = map_y(o, clamp16(p[2 * i + 1]));
+    }
+    if (polled && to < count && cb->poll) cb->poll(user);
   }
 }
 
@@ -941,7 +953,7 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
   if (o->device_only) {
     int32_t total = 0;
     for (int32_t i = 0; i < loops; ++i) total += counts[i] > 0 ? counts[i] : 0;
-    map_points(o, points, total);
+    map_points(o, points, total, true, user);
     if (cb->app_fill_loops) cb->app_fill_loops(g_mapped.data(), counts, loops, user);
     device_pen_unknown(o);
     return;
@@ -951,7 +963,7 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
     return;
   }
   const int32_t total = record_loops(o, points, counts, loops, user);
-  map_points(o, points, total);
+  map_points(o, points, total, true, user);
   if (cb->app_fill_loops) cb->app_fill_loops(g_mapped.data(), counts, loops, user);
   device_pen_unknown(o);
 }

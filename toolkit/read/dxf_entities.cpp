@@ -552,6 +552,10 @@ void drop_proxy(EntityRead* e) {
   e->proxy = nullptr;
 }
 
+// Groups of one record read between two reports of the walk's progress inside it: some
+// microseconds each.
+constexpr uint32_t kGroupsPerLook = 4096;
+
 // The next group, whatever its code; false at the end, a failed read or the next entity's
 // group 0, which is put back so that a count larger than the list never eats the next entity.
 bool next_value(DxfState* s) {
@@ -646,45 +650,53 @@ void ellipse_angles_to_parameters(double ratio, double a[2]) {
 bool read_hatch_paths(EntityRead* e, BlobOut* paths, BlobOut* sources) {
   DxfState* s = e->s;
   const int32_t count = s->group.i32;
+  // A plate of a hundred thousand holes is a million groups and more after group 91: the walk's
+  // progress, and with it the application's look at the queue, goes on inside them as inside
+  // any long record.
+  uint32_t groups = 0;
+  auto next = [&] {
+    if (++groups % kGroupsPerLook == 0 && !s->in_block) tk_report_entity_walk_progress(s->drawing);
+    return next_value(s);
+  };
   tk_data_put<uint32_t>(e->data, TK_HATCH_PATH_COUNT, count > 0 ? uint32_t(count) : 0u);
   for (int32_t p = 0; p < count; ++p) {
-    if (!next_value(s)) return false;
+    if (!next()) return false;
     int32_t flags = s->group.i32;  // 92
     paths->put(flags);
     if (flags & 4) e->data->bytes[TK_HATCH_DERIVED] = 1;
     if (flags & 2) {
-      if (!next_value(s)) return false;
+      if (!next()) return false;
       int16_t bulges = s->group.i16;  // 72
-      if (!next_value(s)) return false;
+      if (!next()) return false;
       int16_t closed = s->group.i16;  // 73
-      if (!next_value(s)) return false;
+      if (!next()) return false;
       int32_t n = s->group.i32;  // 93
       paths->put(bulges);
       paths->put(closed);
       paths->put(n);
       for (int32_t v = 0; v < n; ++v)
         for (int k = 0; k < (bulges ? 3 : 2); ++k) {
-          if (!next_value(s)) return false;
+          if (!next()) return false;
           paths->put(s->group.real);
         }
     } else {
-      if (!next_value(s)) return false;
+      if (!next()) return false;
       int32_t edges = s->group.i32;  // 93
       paths->put(edges);
       for (int32_t k = 0; k < edges; ++k) {
-        if (!next_value(s)) return false;
+        if (!next()) return false;
         int16_t type = s->group.i16;  // 72
         paths->put(type);
         auto reals = [&](int n) {
           for (int i = 0; i < n; ++i) {
-            if (!next_value(s)) return false;
+            if (!next()) return false;
             paths->put(s->group.real);
           }
           return true;
         };
         auto angles = [&](double* a) {
           for (int i = 0; i < 2; ++i) {
-            if (!next_value(s)) return false;
+            if (!next()) return false;
             a[i] = s->group.real * kDegree;
           }
           return true;
@@ -697,7 +709,7 @@ bool read_hatch_paths(EntityRead* e, BlobOut* paths, BlobOut* sources) {
           double a[2];
           if (!angles(a)) return false;
           if (type == 3) ellipse_angles_to_parameters(ratio, a);
-          if (!next_value(s)) return false;
+          if (!next()) return false;
           int16_t ccw = s->group.i16;
           paths->put(a[0]);
           paths->put(a[1]);
@@ -709,11 +721,11 @@ bool read_hatch_paths(EntityRead* e, BlobOut* paths, BlobOut* sources) {
         }
       }
     }
-    if (!next_value(s)) return false;
+    if (!next()) return false;
     int32_t n = s->group.i32;  // 97
     paths->put(n);
     for (int32_t i = 0; i < n; ++i) {
-      if (!next_value(s)) return false;
+      if (!next()) return false;
       sources->put(s->group.handle);
       tk_data_put<uint32_t>(e->data, TK_HATCH_SOURCE_COUNT,
                             tk_data_get<uint32_t>(e->data, TK_HATCH_SOURCE_COUNT) + 1);
@@ -1331,10 +1343,6 @@ void finish_entity(EntityRead* e) {
 // The walk of the ENTITIES section is also the open's scan of it, while that waits: it records
 // the VIEWPORT entities and the section's end as the scan would have.
 bool scan_waits_for(const DxfState* s) { return s->scan_waits && !s->in_block; }
-
-// Groups of one record read between two reports of the walk's progress inside it: some
-// microseconds each.
-constexpr uint32_t kGroupsPerLook = 4096;
 
 int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t* has_xdata) {
   TkDrawing* d = s->drawing;

@@ -848,36 +848,70 @@ TEST_F(DxfLoad, EntitiesWithListsAndDerivedFields) {
   blob_close(r);
 }
 
-// A record of 200,000 vertices is read for a long while: the walk's progress, at which the
-// application looks at its queue, is told inside it every few thousand groups, within the
-// walk's range and never going back, not only between entities.
+// A record of hundreds of thousands of groups is read for a long while: the walk's progress, at
+// which the application looks at its queue, is told inside it every few thousand groups, within
+// the walk's range and never going back, not only between entities. A light polyline's vertices
+// are groups of the record's own loop; a hatch's boundary paths are read in a loop of their own.
 TEST_F(DxfLoad, ALongRecordTellsTheWalksProgressInsideIt) {
-  constexpr int kVertices = 200000;
-  TextDxf f;
-  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
-  f.section("ENTITIES");
-  f.g(0, "LWPOLYLINE").g(5, "20").g(8, "0").g(90, std::to_string(kVertices)).g(70, "0");
-  for (int i = 0; i < kVertices; ++i) f.g(10, double(i % 1000)).g(20, double(i / 1000));
-  f.g(0, "LINE").g(5, "21").g(8, "0").g(10, 0.0).g(20, 0.0).g(11, 1.0).g(21, 1.0);
-  f.endsec().eof();
-  static std::vector<int16_t> told;
-  told.clear();
-  tk_set_load_progress_callback([](int16_t percent, TkUserData) { told.push_back(percent); });
-  ASSERT_NE(open(f), nullptr) << tk_get_last_error();
-  tk_set_load_progress_callback(nullptr);
-  // The open's scan of the sections tells 0 to 100 first; the walk's reports follow it.
-  const auto scanned = std::find(told.begin(), told.end(), int16_t(100));
-  ASSERT_NE(scanned, told.end());
-  std::vector<int16_t> walk;
-  std::copy_if(scanned + 1, told.end(), std::back_inserter(walk),
-               [](int16_t p) { return p >= 46 && p <= 71; });
-  EXPECT_GE(walk.size(), size_t(2 * kVertices / 4096 / 2));
-  EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end()))
-      << ::testing::PrintToString(told);
-  TkEntityHeader h;
-  TkEntityData data;
-  ASSERT_TRUE(entity(0, &h, &data));
-  EXPECT_EQ(tk_data_get<uint32_t>(&data, TK_LWPOLYLINE_COUNT), uint32_t(kVertices));
+  constexpr int kVertices = 200000, kPaths = 40000;
+  const struct {
+    const char* what;
+    bool hatch;  // a class entity, its class declared
+    std::function<void(TextDxf&)> record;
+    int groups;  // what the record holds beyond its head, about
+  } cases[] = {
+      {"a light polyline of 200,000 vertices", false,
+       [](TextDxf& f) {
+         f.g(0, "LWPOLYLINE").g(5, "20").g(8, "0").g(90, std::to_string(kVertices)).g(70, "0");
+         for (int i = 0; i < kVertices; ++i) f.g(10, double(i % 1000)).g(20, double(i / 1000));
+       },
+       2 * kVertices},
+      {"a hatch of 40,000 round islands", true,
+       [](TextDxf& f) {
+         f.g(0, "HATCH").g(5, "20").g(8, "0").g(2, "SOLID").g(70, "1").g(71, "0");
+         f.g(91, std::to_string(kPaths));
+         for (int i = 0; i < kPaths; ++i)
+           f.g(92, "16").g(93, "1").g(72, "2").g(10, 10.0 * (i % 200) + 5).g(20, 10.0 * (i / 200) + 5)
+               .g(40, 3.0).g(50, 0.0).g(51, 360.0).g(73, "1").g(97, "0");
+         f.g(75, "0").g(76, "1").g(98, "0");
+       },
+       10 * kPaths},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextDxf f;
+    f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
+    if (c.hatch) {
+      f.section("CLASSES");
+      f.g(0, "CLASS").g(1, "HATCH").g(2, "AcDbHatch").g(3, "x").g(90, "0").g(280, "0").g(281, "1");
+      f.endsec();
+    }
+    f.section("ENTITIES");
+    c.record(f);
+    f.g(0, "LINE").g(5, "21").g(8, "0").g(10, 0.0).g(20, 0.0).g(11, 1.0).g(21, 1.0);
+    f.endsec().eof();
+    static std::vector<int16_t> told;
+    told.clear();
+    tk_set_load_progress_callback([](int16_t percent, TkUserData) { told.push_back(percent); });
+    ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+    tk_set_load_progress_callback(nullptr);
+    // The open's scan of the sections tells 0 to 100 first; the walk's reports follow it.
+    const auto scanned = std::find(told.begin(), told.end(), int16_t(100));
+    ASSERT_NE(scanned, told.end());
+    std::vector<int16_t> walk;
+    std::copy_if(scanned + 1, told.end(), std::back_inserter(walk),
+                 [](int16_t p) { return p >= 46 && p <= 71; });
+    EXPECT_GE(walk.size(), size_t(c.groups / 4096 / 2));
+    EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end()))
+        << ::testing::PrintToString(told);
+    TkEntityHeader h;
+    TkEntityData data;
+    ASSERT_TRUE(entity(0, &h, &data));
+    if (c.hatch)
+      EXPECT_EQ(tk_data_get<uint32_t>(&data, TK_HATCH_PATH_COUNT), uint32_t(kPaths));
+    else
+      EXPECT_EQ(tk_data_get<uint32_t>(&data, TK_LWPOLYLINE_COUNT), uint32_t(kVertices));
+  }
 }
 
 // A table of tens of thousands of records (layers, linetypes, styles, application names, blocks)
