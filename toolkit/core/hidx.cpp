@@ -525,7 +525,7 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
     const HidxNode* n = peek_node(index, node);
     int16_t pos = node_search(n, handle);
     if (pos < n->count && key_at(n, pos) == key) {
-      if (!value_at(n, pos)) {
+      if (n->form == HIDX_LEAF_RUN && !n->values[pos]) {
         // A gap of a run takes its handle back in place.
         HidxNode leaf;
         hidx_read_node(index, node, &leaf);

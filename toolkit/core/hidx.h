@@ -63,9 +63,9 @@ struct HidxChunk;
 
 // Where nodes of one kind come from: the chunk they are carved from and the freed ones.
 struct HidxNodeSupply {
-  HidxChunk* open;     // the newest chunk of this kind
-  HidxNode* spare;     // freed nodes, linked through values[0]
-  int32_t unused;      // nodes of the open chunk not handed out yet
+  HidxChunk* open;  // the newest chunk of this kind
+  HidxNode* spare;  // freed nodes, linked through values[0]
+  int32_t unused;   // nodes of the open chunk not handed out yet
 };
 
 // One per drawing. Start it with hidx_reset (all zeros is an empty index as well). Nodes come

@@ -1,7 +1,8 @@
 // Handle index: the B-tree against a std::map model under random insertion and removal and under
 // the appending a load does (far more nodes than the 16 cache slots, so slots are reused and
-// written back), its shape after a root split, appended handles filling their nodes, duplicates,
-// freed nodes used again, and allocation failures that must leave the index as it was.
+// written back), its shape after a root split, appended handles filling their nodes, runs of
+// consecutive handles in every form a leaf takes, duplicates, freed nodes used again, and
+// allocation failures that must leave the index as it was.
 #include "toolkit/core/hidx.h"
 
 #include <gtest/gtest.h>
