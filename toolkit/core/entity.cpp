@@ -156,10 +156,27 @@ void put_bytes(uint8_t*& p, const void* value, size_t n) {
   p += n;
 }
 
+// The handle's n significant bytes (its last n). Every stored entity writes three handles: as
+// one 8-byte store, where the record being built has room past them, instead of a copy of a
+// varying length.
+void put_significant(uint8_t*& p, const TkHandle* h, int16_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (n > 0) {
+    uint64_t v;
+    std::memcpy(&v, h->bytes, 8);
+    v >>= 8 * (8 - n);  // the last n bytes to the front
+    std::memcpy(p, &v, 8);
+  }
+#else
+  std::memcpy(p, h->bytes + 8 - n, size_t(n));
+#endif
+  p += n;
+}
+
 void put_compact(uint8_t*& p, const TkHandle* h) {
-  uint8_t buf[9];
-  size_t n = tk_handle_to_compact(h, buf);
-  put_bytes(p, buf, n);
+  const int16_t n = tk_handle_length(h);
+  *p++ = uint8_t(n);
+  put_significant(p, h, n);
 }
 
 // Cursor over the variable part that refuses to run past it.
@@ -318,8 +335,8 @@ TkLink* entity_pack(TkDrawing* drawing, TkList* list, const TkEntityHeader* head
   int16_t layer_len = tk_handle_length(&header->layer);
   int16_t ltype_len = tk_handle_length(&header->linetype);
   *p++ = uint8_t(layer_len << 4 | ltype_len);
-  put_bytes(p, header->layer.bytes + 8 - layer_len, size_t(layer_len));
-  put_bytes(p, header->linetype.bytes + 8 - ltype_len, size_t(ltype_len));
+  put_significant(p, &header->layer, layer_len);
+  put_significant(p, &header->linetype, ltype_len);
   uint8_t* size_place = p;
   p += 2;
   auto var_size = uint16_t(p - (record + TK_STORED_HEAD_SIZE));

@@ -118,7 +118,12 @@ uint64_t key_value(const TkHandle* h) {
 
 TkHandle handle_of(uint64_t key) {
   TkHandle h;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  key = __builtin_bswap64(key);
+  memcpy(h.bytes, &key, 8);
+#else
   for (int i = 7; i >= 0; --i, key >>= 8) h.bytes[i] = uint8_t(key);
+#endif
   return h;
 }
 
@@ -185,8 +190,11 @@ int leaf_entries(const HidxNode* n, HidxEntry* out) {
 // Fills a leaf with the entries, gaps (null values) included, none at either end: as pairs when
 // the present ones fit (the gaps then go), else as a run, which they then are.
 void leaf_store(HidxNode* n, const HidxEntry* entries, int count) {
-  int present = 0;
-  for (int i = 0; i < count; ++i) present += entries[i].value != nullptr;
+  int present = count;
+  if (count > HIDX_MAX_ENTRIES) {
+    present = 0;
+    for (int i = 0; i < count; ++i) present += entries[i].value != nullptr;
+  }
   if (present <= HIDX_MAX_ENTRIES) {
     n->form = HIDX_LEAF_PAIRS;
     n->first = 0;
@@ -220,23 +228,40 @@ bool leaf_takes(const HidxNode* n, uint64_t key) {
          (key > high && key - low == uint64_t(n->count));
 }
 
-// Adds an entry whose key is not among the leaf's; leaf_takes has said it fits.
-void leaf_add(HidxNode* n, int16_t pos, const HidxEntry& entry) {
-  if (n->form == HIDX_LEAF_RUN && pos == n->count) {
-    n->values[n->count++] = entry.value;  // the next handle of a load
-    return;
-  }
-  if (n->form == HIDX_LEAF_PAIRS && n->count < HIDX_MAX_ENTRIES) {
-    memmove(&n->entries[pos + 1], &n->entries[pos], sizeof(HidxEntry) * size_t(n->count - pos));
-    n->entries[pos] = entry;
-    ++n->count;
-    return;
-  }
+// leaf_add's other cases: a handle just below a run or into full pairs of consecutive keys.
+void leaf_add_through_entries(HidxNode* n, int16_t pos, const HidxEntry& entry) {
   HidxEntry all[kLeafWork];
   int count = leaf_entries(n, all);
   memmove(&all[pos + 1], &all[pos], sizeof(HidxEntry) * size_t(count - pos));
   all[pos] = entry;
   leaf_store(n, all, count + 1);
+}
+
+// Adds an entry whose key is not among the leaf's; leaf_takes has said it fits. A load's handles
+// come in order, one above the other: those cases change the leaf in place.
+void leaf_add(HidxNode* n, int16_t pos, const HidxEntry& entry) {
+  if (n->form == HIDX_LEAF_PAIRS && n->count < HIDX_MAX_ENTRIES) {
+    if (pos < n->count)
+      memmove(&n->entries[pos + 1], &n->entries[pos], sizeof(HidxEntry) * size_t(n->count - pos));
+    n->entries[pos] = entry;
+    ++n->count;
+    return;
+  }
+  if (n->form == HIDX_LEAF_PAIRS && pos == n->count) {
+    // Full pairs of consecutive keys and the next one: they become a run. Each value moves to a
+    // place at or below its pair's, which has been read by then.
+    n->first = key_value(&n->entries[0].key);
+    for (int16_t i = 0; i < n->count; ++i) {
+      void* value = n->entries[i].value;
+      memcpy(&n->values[i], &value, sizeof value);
+    }
+    n->form = HIDX_LEAF_RUN;
+  }
+  if (n->form == HIDX_LEAF_RUN && pos == n->count) {
+    n->values[n->count++] = entry.value;
+    return;
+  }
+  leaf_add_through_entries(n, pos, entry);
 }
 
 // The largest entry of a subtree.
@@ -555,7 +580,8 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
   const bool new_root = full_run == depth;
   const int leaves_needed = depth == 0 || full_run > 0 ? 1 : 0;
   const int inner_needed = (full_run > 0 ? full_run - 1 : 0) + (new_root && depth > 0 ? 1 : 0);
-  if (!reserve_nodes(index, true, leaves_needed) || !reserve_nodes(index, false, inner_needed))
+  if ((leaves_needed && !reserve_nodes(index, true, leaves_needed)) ||
+      (inner_needed && !reserve_nodes(index, false, inner_needed)))
     return tk_fail_alloc(TK_ERR_ALLOC_BTNODE);
   // From here the insertion cannot fail.
   if (key > index->top) index->top = key;
@@ -595,30 +621,46 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
   // where they are (a run keeps its gaps: its ends are present), sends the last up and starts a
   // new right edge with the handle alone, since the handles after it will land there too. Any
   // other split halves the present entries, each half fitting as pairs.
-  HidxNode* right_node;
-  {
-    HidxNode n;
-    hidx_read_node(index, leaf_node, &n);
+  HidxNode* right_node = take_node(index, true);
+  HidxNode leaf;
+  hidx_read_node(index, leaf_node, &leaf);
+  if (appended) {
+    // In place: the leaf gives up its last entry, and a gap that then ends it goes too.
+    const HidxEntry last = hidx_node_entry(&leaf, int16_t(leaf.count - 1));
+    --leaf.count;
+    if (leaf.form == HIDX_LEAF_RUN) {
+      while (!leaf.values[leaf.count - 1]) --leaf.count;
+      int present = 0;
+      for (int16_t i = 0; i < leaf.count; ++i) present += leaf.values[i] != nullptr;
+      if (present <= HIDX_MAX_ENTRIES) {
+        HidxEntry all[kLeafWork];
+        leaf_store(&leaf, all, leaf_entries(&leaf, all));
+      }
+    }
+    HidxNode right{};
+    right.form = HIDX_LEAF_PAIRS;
+    right.count = 1;
+    right.entries[0] = carry;
+    hidx_write_node(index, leaf_node, &leaf);
+    hidx_write_node(index, right_node, &right);
+    carry = last;
+  } else {
     HidxEntry all[kLeafWork];
-    int count = leaf_entries(&n, all);
+    int count = leaf_entries(&leaf, all);
     memmove(&all[leaf_pos + 1], &all[leaf_pos], sizeof(HidxEntry) * size_t(count - leaf_pos));
     all[leaf_pos] = carry;
     ++count;
-    int keep;
-    if (appended) {
-      keep = count - 2;
-    } else {
-      int present = 0;
+    int present = count;
+    if (leaf.form == HIDX_LEAF_RUN) {
+      present = 0;
       for (int i = 0; i < count; ++i)
         if (all[i].value) all[present++] = all[i];
-      count = present;
-      keep = (count - 1) / 2;
     }
+    const int keep = (present - 1) / 2;
     HidxNode right{};
-    right_node = take_node(index, true);
-    leaf_store(&n, all, trim_gaps(all, keep));
-    leaf_store(&right, &all[keep + 1], count - keep - 1);
-    hidx_write_node(index, leaf_node, &n);
+    leaf_store(&leaf, all, keep);
+    leaf_store(&right, &all[keep + 1], present - keep - 1);
+    hidx_write_node(index, leaf_node, &leaf);
     hidx_write_node(index, right_node, &right);
     carry = all[keep];
   }
