@@ -156,10 +156,27 @@ void put_bytes(uint8_t*& p, const void* value, size_t n) {
   p += n;
 }
 
+// The handle's n significant bytes (its last n). Every stored entity writes three handles: as
+// one 8-byte store, where the record being built has room past them, instead of a copy of a
+// varying length.
+void put_significant(uint8_t*& p, const TkHandle* h, int16_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (n > 0) {
+    uint64_t v;
+    std::memcpy(&v, h->bytes, 8);
+    v >>= 8 * (8 - n);  // the last n bytes to the front
+    std::memcpy(p, &v, 8);
+  }
+#else
+  std::memcpy(p, h->bytes + 8 - n, size_t(n));
+#endif
+  p += n;
+}
+
 void put_compact(uint8_t*& p, const TkHandle* h) {
-  uint8_t buf[9];
-  size_t n = tk_handle_to_compact(h, buf);
-  put_bytes(p, buf, n);
+  const int16_t n = tk_handle_length(h);
+  *p++ = uint8_t(n);
+  put_significant(p, h, n);
 }
 
 // Cursor over the variable part that refuses to run past it.
@@ -240,6 +257,14 @@ const char* tk_entity_kind_name(uint16_t kind) {
   return kind <= TK_LAST_FIXED_KIND ? kKindNames[kind] : "";
 }
 
+TkHandle tk_stored_entity_handle(const TkLink* stored) {
+  TkHandle h{};
+  if (stored->size <= TK_STORED_HEAD_SIZE) return h;
+  tk_handle_from_compact(static_cast<const uint8_t*>(tk_link_data(stored)) + TK_STORED_HEAD_SIZE,
+                         stored->size - TK_STORED_HEAD_SIZE, &h);
+  return h;
+}
+
 size_t tk_entity_data_size(TkDrawing* drawing, const TkEntityHeader* header,
                            const TkEntityData* data) {
   static uint8_t scratch[TK_ENTITY_DATA_SIZE];
@@ -259,12 +284,13 @@ TkLink* entity_pack(TkDrawing* drawing, TkList* list, const TkEntityHeader* head
     }
   }
 
-  // Head, variable part (at most 8+2+24+8+8+4+12+9+9+2+17+2 bytes) and data.
+  // Head, variable part (at most 9+8+2+24+8+8+4+12+9+9+2+17+2 bytes) and data.
   // Built aside, then stored in one record of its final size; the toolkit is not re-entrant.
   constexpr size_t kVarMax = 128;
   static uint8_t record[TK_STORED_HEAD_SIZE + kVarMax + TK_ENTITY_DATA_SIZE];
   uint8_t present = 0, present2 = 0;
   uint8_t* p = record + TK_STORED_HEAD_SIZE;
+  put_compact(p, &header->handle);
   if (header->thickness != 0.0) {
     present |= TK_HAS_THICKNESS;
     put_bytes(p, &header->thickness, 8);
@@ -302,12 +328,15 @@ TkLink* entity_pack(TkDrawing* drawing, TkList* list, const TkEntityHeader* head
     present2 |= TK_HAS_PLOT_STYLE;
     put_compact(p, &header->plot_style);
   }
-  put_bytes(p, &header->lineweight, 2);
+  if (header->lineweight != TK_LINEWEIGHT_BYLAYER) {
+    present2 |= TK_HAS_LINEWEIGHT;
+    put_bytes(p, &header->lineweight, 2);
+  }
   int16_t layer_len = tk_handle_length(&header->layer);
   int16_t ltype_len = tk_handle_length(&header->linetype);
   *p++ = uint8_t(layer_len << 4 | ltype_len);
-  put_bytes(p, header->layer.bytes + 8 - layer_len, size_t(layer_len));
-  put_bytes(p, header->linetype.bytes + 8 - ltype_len, size_t(ltype_len));
+  put_significant(p, &header->layer, layer_len);
+  put_significant(p, &header->linetype, ltype_len);
   uint8_t* size_place = p;
   p += 2;
   auto var_size = uint16_t(p - (record + TK_STORED_HEAD_SIZE));
@@ -315,7 +344,6 @@ TkLink* entity_pack(TkDrawing* drawing, TkList* list, const TkEntityHeader* head
   std::memcpy(size_place, &d, 2);
 
   std::memcpy(record + TK_STORED_KIND, &header->kind, 2);
-  std::memcpy(record + TK_STORED_HANDLE, header->handle.bytes, 8);
   record[TK_STORED_FLAGS] = header->flags;
   record[TK_STORED_PRESENT] = present;
   record[TK_STORED_PRESENT2] = present2;
@@ -342,12 +370,11 @@ int16_t entity_unpack(const TkLink* stored, TkEntityHeader* header, TkEntityData
   if (stored->size < TK_STORED_HEAD_SIZE) return tk_fail(TK_ERR_GET_ITEM);
   uint16_t var_size;
   std::memcpy(&var_size, r + TK_STORED_VAR_SIZE, 2);
-  if (var_size < 5 || stored->size - TK_STORED_HEAD_SIZE < var_size)
+  if (var_size < 4 || stored->size - TK_STORED_HEAD_SIZE < var_size)
     return tk_fail(TK_ERR_GET_ITEM);
 
   TkEntityHeader h = *header;  // the transient words stay as the caller had them
   std::memcpy(&h.kind, r + TK_STORED_KIND, 2);
-  std::memcpy(h.handle.bytes, r + TK_STORED_HANDLE, 8);
   h.flags = r[TK_STORED_FLAGS];
   uint8_t present = r[TK_STORED_PRESENT], present2 = r[TK_STORED_PRESENT2];
   h.thickness = 0.0;
@@ -362,7 +389,10 @@ int16_t entity_unpack(const TkLink* stored, TkEntityHeader* header, TkEntityData
   h.xdictionary = TkHandle{};
   h.plot_style = TkHandle{};
 
+  h.lineweight = TK_LINEWEIGHT_BYLAYER;
+
   Reader in{r + TK_STORED_HEAD_SIZE, r + TK_STORED_HEAD_SIZE + var_size};
+  in.compact(&h.handle);
   if (present & TK_HAS_THICKNESS) in.get(&h.thickness, 8);
   if (present & TK_HAS_COLOUR) in.get(&h.colour, 2);
   if (present & TK_HAS_EXTRUSION)
@@ -378,7 +408,7 @@ int16_t entity_unpack(const TkLink* stored, TkEntityHeader* header, TkEntityData
   }
   if (present & TK_HAS_XDICTIONARY) in.compact(&h.xdictionary);
   if (present2 & TK_HAS_PLOT_STYLE) in.compact(&h.plot_style);
-  in.get(&h.lineweight, 2);
+  if (present2 & TK_HAS_LINEWEIGHT) in.get(&h.lineweight, 2);
   uint8_t lengths = 0;
   in.get(&lengths, 1);
   in.significant(&h.layer, lengths >> 4);

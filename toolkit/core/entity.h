@@ -233,15 +233,17 @@ enum : size_t {
   TK_ARCTEXT_GRAPHICS = 2184,  // blob
 };
 
-// Where the stored record's parts stand (behind the list link).
+// Where the stored record's parts stand (behind the list link). The variable part follows the
+// head: the entity's handle first (a length byte and its significant bytes: a drawing's handles
+// take two or three), then the optional fields. A plain 2D vertex thereby fits 32 bytes and, with
+// its link, 64: a polyline of millions of vertices is mostly these records.
 enum : size_t {
   TK_STORED_KIND = 0,
-  TK_STORED_HANDLE = 2,
-  TK_STORED_FLAGS = 10,
-  TK_STORED_PRESENT = 11,
-  TK_STORED_PRESENT2 = 12,
-  TK_STORED_VAR_SIZE = 13,
-  TK_STORED_HEAD_SIZE = 15,
+  TK_STORED_FLAGS = 2,
+  TK_STORED_PRESENT = 3,
+  TK_STORED_PRESENT2 = 4,
+  TK_STORED_VAR_SIZE = 5,
+  TK_STORED_HEAD_SIZE = 7,
 };
 
 // Presence bits of the stored record's optional header fields.
@@ -255,6 +257,7 @@ enum : uint8_t {
   TK_HAS_REACTORS = 64,
   TK_HAS_XDICTIONARY = 128,
   TK_HAS_PLOT_STYLE = 1,  // in the second presence byte
+  TK_HAS_LINEWEIGHT = 2,  // in the second presence byte: the lineweight is not BYLAYER
 };
 
 // entity_pack flags.
@@ -284,6 +287,9 @@ TkLink* entity_pack(TkDrawing* drawing, TkList* list, const TkEntityHeader* head
 int16_t entity_unpack(const TkLink* stored, TkEntityHeader* header, TkEntityData* data,
                       const uint8_t** data_location, TkLink** next);
 
+// The handle of a stored record; the null handle for a record too short to hold it.
+TkHandle tk_stored_entity_handle(const TkLink* stored);
+
 // The kind of a stored record and where its data bytes stand, with their count (entity_unpack
 // gives the same bytes, zeros past them), its header left unread: for a walk that reads many
 // records again for a few values each, where unpacking would clear a whole data record for every
@@ -297,7 +303,7 @@ inline const uint8_t* tk_stored_entity_data(const TkLink* stored, uint16_t* kind
   if (stored->size < TK_STORED_HEAD_SIZE) return nullptr;
   uint16_t var_size, d;
   std::memcpy(&var_size, r + TK_STORED_VAR_SIZE, 2);
-  if (var_size < 5 || stored->size - TK_STORED_HEAD_SIZE < var_size) return nullptr;
+  if (var_size < 4 || stored->size - TK_STORED_HEAD_SIZE < var_size) return nullptr;
   std::memcpy(&d, r + TK_STORED_HEAD_SIZE + var_size - 2, 2);
   if (size_t(stored->size) - TK_STORED_HEAD_SIZE - var_size != d || d > TK_ENTITY_DATA_SIZE)
     return nullptr;

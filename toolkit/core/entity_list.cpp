@@ -349,8 +349,7 @@ int16_t tk_delete_block(TkDrawing* drawing, const TkHandle* handle) {
   if (!is_owned_by_drawing(drawing, b->entities)) {
     // Through the delete, so the index and other blocks' references forget them too.
     while (TkLink* first = list_first(b->entities)) {
-      TkHandle h;
-      std::memcpy(h.bytes, static_cast<uint8_t*>(tk_link_data(first)) + TK_STORED_HANDLE, 8);
+      TkHandle h = tk_stored_entity_handle(first);
       if (entity_link(drawing, b->entities, &h) != first ||
           !tk_delete_entity(drawing, b->entities, &h, 1))
         tk_free_entity_record(drawing, b->entities, first, &scratch_header, &scratch_data, 1);

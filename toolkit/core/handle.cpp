@@ -12,9 +12,17 @@ int16_t tk_handle_increment(TkHandle* handle) {
 }
 
 int16_t tk_handle_length(const TkHandle* handle) {
+  // Every stored entity asks this of three handles: counted from the leading zero bits.
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint64_t v;
+  memcpy(&v, handle->bytes, 8);
+  v = __builtin_bswap64(v);
+  return v ? int16_t((71 - __builtin_clzll(v)) / 8) : 0;
+#else
   int16_t n = 8;
   for (int i = 0; i < 8 && handle->bytes[i] == 0; ++i) --n;
   return n;
+#endif
 }
 
 void tk_handle_or(TkHandle* handle, const TkHandle* other) {

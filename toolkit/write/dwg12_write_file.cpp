@@ -69,11 +69,7 @@ uint16_t kind_of(const TkLink* l) {
   return kind;
 }
 
-TkHandle handle_of(const TkLink* l) {
-  TkHandle h;
-  std::memcpy(h.bytes, static_cast<const uint8_t*>(tk_link_data(l)) + TK_STORED_HANDLE, 8);
-  return h;
-}
+TkHandle handle_of(const TkLink* l) { return tk_stored_entity_handle(l); }
 
 // Whether the release holds the stored entity; only a SHAPE needs its data to say.
 bool writable(Dwg12Out& o, const TkLink* l) {

@@ -636,11 +636,7 @@ TkLink* next_writable(DwgOut& o, TkLink* from, uint16_t* kind) {
   return nullptr;
 }
 
-TkHandle handle_of(TkLink* l) {
-  TkHandle h{};
-  std::memcpy(h.bytes, static_cast<const uint8_t*>(tk_link_data(l)) + TK_STORED_HANDLE, 8);
-  return h;
-}
+TkHandle handle_of(TkLink* l) { return tk_stored_entity_handle(l); }
 
 // The handle of the next main entity after `from` (sub-entities passed over); null at the end
 // of the list or at an ENDBLK.

@@ -632,11 +632,7 @@ bool is_kind(TkLink* l, uint16_t kind) {
          std::memcmp(static_cast<const uint8_t*>(tk_link_data(l)) + TK_STORED_KIND, &kind, 2) == 0;
 }
 
-TkHandle link_handle(TkLink* l) {
-  TkHandle h{};
-  std::memcpy(h.bytes, static_cast<const uint8_t*>(tk_link_data(l)) + TK_STORED_HANDLE, 8);
-  return h;
-}
+TkHandle link_handle(TkLink* l) { return tk_stored_entity_handle(l); }
 
 // A block record and its entities: the header first (it names its first and last entities),
 // then the BLOCK entity, the entities and the ENDBLK.

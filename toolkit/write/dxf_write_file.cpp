@@ -115,15 +115,14 @@ bool prepare_handles(DxfOut& o) {
 uint32_t lwpolyline_records(DxfOut& o, TkList* list, TkHandle* largest) {
   uint32_t n = 0;
   uint16_t lw = tk_class_lwpolyline(o.d);
-  // Kind and handle stand at the head of the stored record; only a light polyline is unpacked,
-  // for its vertex count.
+  // Kind and handle are read from the stored record; only a light polyline is unpacked, for its
+  // vertex count.
   for (TkLink* l = list ? list->first : nullptr; l; l = l->next) {
     const auto* stored = static_cast<const uint8_t*>(tk_link_data(l));
     if (!stored) continue;
     uint16_t kind;
-    TkHandle handle;
     std::memcpy(&kind, stored + TK_STORED_KIND, 2);
-    std::memcpy(handle.bytes, stored + TK_STORED_HANDLE, 8);
+    const TkHandle handle = tk_stored_entity_handle(l);
     if (lw && kind == lw) {
       if (!entity_unpack(l, o.scratch_header, o.scratch_data, nullptr, nullptr)) continue;
       n += tk_data_get<uint32_t>(o.scratch_data, TK_LWPOLYLINE_COUNT) + 1;

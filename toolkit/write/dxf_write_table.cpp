@@ -1101,15 +1101,10 @@ void survey_objects(DxfOut& o, TkObjectHeader& h, TkObjectData* data) {
       for (const auto& kv : *names) records.insert(kv.first);
     // The table control objects (the TABLE heads).
     for (int i = 0; i < 10; ++i) records.insert(dxf_handle_key(o.d->fixed[i]));
-    // Entities: their handle stands at the head of the stored record.
+    // Entities: their handle is read from the stored record without unpacking it.
     auto entities = [&](const TkList* list) {
-      for (const TkLink* l = list_first(list); l; l = l->next) {
-        const auto* stored = static_cast<const uint8_t*>(tk_link_data(l));
-        if (!stored) continue;
-        TkHandle handle;
-        std::memcpy(handle.bytes, stored + TK_STORED_HANDLE, 8);
-        records.insert(dxf_handle_key(handle));
-      }
+      for (const TkLink* l = list_first(list); l; l = l->next)
+        records.insert(dxf_handle_key(tk_stored_entity_handle(l)));
     };
     entities(&o.d->model_entities);
     entities(&o.d->paper_entities);

@@ -64,9 +64,11 @@ class EntityRecordTest : public DrawingTest {
     list_free(list);
     return size;
   }
-  // Stored size of a default LINE's variable part with these handles.
+  // Stored size of the handles in a default LINE's variable part: the entity's own handle with
+  // its length byte, and the significant bytes of its layer's and linetype's.
   static size_t handle_bytes(const TkEntityHeader& h) {
-    return size_t(tk_handle_length(&h.layer) + tk_handle_length(&h.linetype));
+    return size_t(1 + tk_handle_length(&h.handle) + tk_handle_length(&h.layer) +
+                  tk_handle_length(&h.linetype));
   }
 };
 
@@ -156,10 +158,17 @@ TEST_F(EntityRecordTest, StoredSizesOfDefaultsShortVerticesAndAttributes) {
   make(TK_LINE, 0x2A, &h, &data);
   ASSERT_FALSE(tk_handle_is_null(&h.layer));
   size_t size = round_trip(h, data, &got, &back);
-  EXPECT_EQ(size, TK_STORED_HEAD_SIZE + 2 + 1 + handle_bytes(h) + 2 + 48);
+  EXPECT_EQ(size, TK_STORED_HEAD_SIZE + handle_bytes(h) + 1 + 2 + 48);
   EXPECT_EQ(got.colour, TK_COLOUR_BYLAYER);
   EXPECT_EQ(got.extrusion[2], 1.0);
   EXPECT_EQ(got.linetype_scale, 1.0);
+  EXPECT_EQ(got.lineweight, TK_LINEWEIGHT_BYLAYER);
+
+  // A lineweight of its own costs its two bytes; BYLAYER costs nothing.
+  h.lineweight = 0;
+  EXPECT_EQ(round_trip(h, data, &got, &back), size + 2);
+  EXPECT_EQ(got.lineweight, 0);
+  h.lineweight = TK_LINEWEIGHT_BYLAYER;
 
   // BYBLOCK colour 0 is a value of its own; 256 is the default and costs nothing.
   h.colour = 0;
@@ -269,7 +278,9 @@ TEST_F(EntityRecordTest, DamagedStoredRecordsFailWithoutTouchingTheOutputs) {
       {"record shorter than its head", 0, r[0], 10},
       {"data cut short", 0, r[0], size - 1},
       {"string without its zero", 0, r[0], size},  // last byte overwritten below
-      {"handle length above 8", TK_STORED_HEAD_SIZE + 2, 0x9F, size},
+      {"entity handle length above 8", TK_STORED_HEAD_SIZE, 9, size},
+      {"layer handle length above 8",
+       TK_STORED_HEAD_SIZE + 1 + size_t(tk_handle_length(&h.handle)), 0x9F, size},
   };
   for (const auto& damage : damages) {
     SCOPED_TRACE(damage.what);

@@ -1,7 +1,8 @@
 // Handle index: the B-tree against a std::map model under random insertion and removal and under
 // the appending a load does (far more nodes than the 16 cache slots, so slots are reused and
-// written back), its shape after a root split, appended handles filling their nodes, duplicates,
-// freed nodes used again, and allocation failures that must leave the index as it was.
+// written back), its shape after a root split, appended handles filling their nodes, runs of
+// consecutive handles in every form a leaf takes, duplicates, freed nodes used again, and
+// allocation failures that must leave the index as it was.
 #include "toolkit/core/hidx.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ void* value_for(uint64_t key) { return reinterpret_cast<void*>(uintptr_t(key * 1
 struct Shape {
   int leaf_depth = -1;
   long nodes = 0;
+  long runs = 0;  // leaves of consecutive handles
 };
 
 // Walks the tree through the cache, checking order, node fill (a node on the right edge, which
@@ -41,24 +43,42 @@ void walk(TkHandleIndex* index, HidxNode* node, int depth, bool right_edge, Shap
   HidxNode n;
   hidx_read_node(index, node, &n);
   ++shape->nodes;
-  ASSERT_LE(n.count, HIDX_MAX_ENTRIES);
+  const bool leaf = n.form != HIDX_INNER;
+  ASSERT_LE(n.count, n.form == HIDX_LEAF_RUN ? HIDX_RUN_ENTRIES : HIDX_MAX_ENTRIES);
   if (!right_edge) {
     ASSERT_GE(n.count, HIDX_MIN_ENTRIES);
   } else if (depth > 0) {
     ASSERT_GE(n.count, 1);
   }
-  if (!n.children[0]) {
+  if (leaf) {
     if (shape->leaf_depth < 0) shape->leaf_depth = depth;
     ASSERT_EQ(shape->leaf_depth, depth) << "leaves at different depths";
+    for (HidxNode* child : n.children) ASSERT_EQ(child, nullptr);
+  }
+  if (n.form == HIDX_LEAF_RUN) {
+    // A run holds more present entries than pairs fit, and its ends are present.
+    int present = 0;
+    for (int16_t i = 0; i < n.count; ++i) present += n.values[i] != nullptr;
+    ASSERT_GT(present, HIDX_MAX_ENTRIES);
+    ASSERT_NE(n.values[0], nullptr);
+    ASSERT_NE(n.values[n.count - 1], nullptr);
+    ++shape->runs;
   }
   for (int16_t i = 0; i <= n.count; ++i) {
-    if (n.children[i])
+    if (!leaf) {
+      ASSERT_NE(n.children[i], nullptr);
       walk(index, n.children[i], depth + 1, right_edge && i == n.count, shape, out);
+    }
     if (i < n.count) {
+      const HidxEntry e = hidx_node_entry(&n, i);
       if (!out->empty()) {
-        ASSERT_LT(out->back().first, V(n.entries[i].key)) << "out of order";
+        ASSERT_LT(out->back().first, V(e.key)) << "out of order";
       }
-      out->push_back({V(n.entries[i].key), n.entries[i].value});
+      // A gap of a run is a handle that is not in the index.
+      if (e.value) out->push_back({V(e.key), e.value});
+      if (!leaf) {
+        ASSERT_NE(e.value, nullptr) << "a gap above the leaves";
+      }
     }
   }
 }
@@ -332,6 +352,97 @@ TEST_F(HidxTest, AppendingMixedWithRemovalsAgreesWithStdMap) {
   EXPECT_EQ(index_.root, nullptr);
 }
 
+// Runs of consecutive handles against the model: leaves of a run hold their handles as values
+// alone, and every edge of that form answers as the pairs do. Each case is a list of steps
+// (insert or remove `count` keys from `from` every `step`); afterwards the contents, a look-up
+// and the cursor of every present key and of its neighbours agree with a std::map, and the shape
+// holds (runs where the case makes them, none where it cannot).
+TEST_F(HidxTest, RunsOfConsecutiveHandlesAgreeWithStdMap) {
+  struct Step {
+    bool insert;
+    uint64_t from, count, step;
+  };
+  constexpr uint64_t kTop = ~uint64_t(0);
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool runs;  // leaves of consecutive handles are expected
+  } cases[] = {
+      {"a load's handles in order", {{true, 0x20, 5000, 1}}, true},
+      {"exactly one run's worth, then one more",
+       {{true, 1, HIDX_RUN_ENTRIES, 1}, {true, HIDX_RUN_ENTRIES + 1, 1, 1}}, true},
+      {"a pairs leaf full to the last handle before a run",
+       {{true, 1, HIDX_MAX_ENTRIES, 1}, {true, HIDX_MAX_ENTRIES + 1, 1, 1}}, true},
+      {"sparse handles never make runs", {{true, 2, 3000, 2}}, false},
+      {"dense after sparse after dense",
+       {{true, 1, 300, 1}, {true, 400, 300, 3}, {true, 1400, 300, 1}}, true},
+      {"the highest handles there are", {{true, kTop - 999, 1000, 1}}, true},
+      {"descending handles, each below the run",
+       {{true, 3000, 1, 1}, {true, 2999, 1000, 0}}, true},
+      {"a handle between runs splits a full one",
+       {{true, 100, 440, 1}, {true, 10, 20, 3}, {true, 600, 100, 1}, {true, 560, 10, 2}}, true},
+      {"gaps made and filled again",
+       {{true, 1, 2000, 1}, {false, 5, 600, 3}, {true, 5, 300, 6}}, true},
+      {"a run's ends removed",
+       {{true, 1, 2000, 1}, {false, 1, 20, 1}, {false, 1981, 20, 1}, {false, 1000, 30, 1}},
+       true},
+      {"gaps until a run turns to pairs, then emptied",
+       {{true, 1, 2000, 1}, {false, 2, 1000, 2}, {false, 1, 1000, 2}}, false},
+      {"removed from the top down", {{true, 1, 3000, 1}, {false, 3000, 2900, 0}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<uint64_t, void*> model;
+    for (const Step& step : c.steps) {
+      for (uint64_t i = 0; i < step.count; ++i) {
+        // A step of 0 walks down from `from`.
+        const uint64_t k = step.step ? step.from + i * step.step : step.from - i;
+        TkHandle h = H(k);
+        if (step.insert) {
+          ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), model.count(k) ? 2 : 1) << k;
+          model.emplace(k, value_for(k));
+        } else {
+          ASSERT_EQ(hidx_remove(&index_, &h), model.erase(k) ? 1 : 0) << k;
+        }
+      }
+    }
+    Shape shape;
+    ASSERT_EQ(contents(&index_, &shape), entries_of(model));
+    EXPECT_EQ(shape.runs > 0, c.runs);
+    HidxCursor cursor;
+    hidx_cursor_start(&cursor, &index_);
+    uint64_t asked = 0;
+    for (const auto& entry : model) {
+      for (uint64_t k : {entry.first - 1, entry.first, entry.first + 1}) {
+        TkHandle h = H(k);
+        auto it = model.find(k);
+        void* want = it == model.end() ? nullptr : it->second;
+        ASSERT_EQ(hidx_lookup(&index_, &h), want) << std::hex << k;
+        if (k >= asked) {
+          ASSERT_EQ(hidx_cursor_find(&cursor, &h), want) << std::hex << k;
+          asked = k;
+        }
+      }
+    }
+    TkHandle zero = H(0);
+    EXPECT_EQ(hidx_lookup(&index_, &zero), model.count(0) ? model[0] : nullptr);
+    hidx_free_all(&index_);
+  }
+}
+
+// A load that hands out its handles in order fills leaves of runs: about one leaf a run's worth.
+TEST_F(HidxTest, ConsecutiveHandlesTakeALeafARun) {
+  const uint64_t n = 100000;
+  for (uint64_t k = 1; k <= n; ++k) {
+    TkHandle h = H(k);
+    ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), 1);
+  }
+  Shape shape;
+  ASSERT_EQ(contents(&index_, &shape).size(), n);
+  EXPECT_LT(shape.nodes, long(n / 40));  // pairs take one per 21
+  EXPECT_GE(shape.runs, long(n / HIDX_RUN_ENTRIES) - 1);
+}
+
 // The in-order cursor answers as a look-up does, over a tree of many levels with thin and full
 // nodes, for handles asked in ascending order (present, absent, asked twice, below the first and
 // above the last) and for a handle asked below the one before.
@@ -427,9 +538,9 @@ TEST_F(HidxTest, FailedNodeAllocationLeavesTheIndexAsItWas) {
     }
     HidxNode root, child;
     hidx_read_node(&index_, index_.root, &root);
-    if (!root.children[0]) continue;
+    if (root.form != HIDX_INNER) continue;
     hidx_read_node(&index_, root.children[0], &child);
-    if (child.children[0]) break;  // three levels now: the root itself split
+    if (child.form == HIDX_INNER) break;  // three levels now: the root itself split
   }
   EXPECT_GE(failures, 3);
 }
