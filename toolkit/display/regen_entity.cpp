@@ -786,14 +786,16 @@ struct Sides {
 // the walk the exact road makes, and a drawing whose insertions find each other's stamps shows it
 // within a few (finds go on being counted after, and bring the taking back).
 constexpr uint64_t kSingleStampsTried = 16;
-// The lines past which an array of one colour and weight whose cells stand closer than a pixel
-// both ways is drawn as its area rather than placed cell by cell. The area, filled from the first
-// cell's middle to the last's, rounds a pixel short of or past the cells' own lines at its edges
-// (squares a third of a pixel across, three to a pixel and a half, come out two pixels wide where
-// the exact road draws three: small arrays in blocks arrayed again show it in every cell), so an
-// array that costs no more to place than a few hundred ordinary entities is placed. Nests of such
-// arrays still take the area a few levels up, before their lines multiply.
-constexpr uint64_t kAreaLines = uint64_t(1) << 12;
+// An array of one colour and weight whose cells stand closer than a pixel both ways is placed
+// cell by cell from its stamp, which draws the exact road's pixels; its area, filled from the
+// first cell's middle to the last's, rounds a pixel short of or past the cells' own lines at its
+// edges (squares a third of a pixel across, three to a pixel and a half, come out two pixels wide
+// where the exact road draws three; arrays of 40 x 40 such squares nested 3 x 3 lost hundreds of
+// pixels at every size). Only a caller that bounds a pass's work (a batch check, a fuzzer: see
+// regen_work_limit) has such an array drawn as its area once placing it would take more than
+// this share of the bound, so that a nest of them or a million cells still draws whole within it:
+// there the exact road would end at the bound.
+constexpr uint64_t kAreaShareOfBound = 8;
 // Of the single insertions passed over, one in so many still takes its stamp at first, and one in
 // kSingleStampEveryMost at last.
 constexpr uint64_t kSingleStampEvery = 16;
@@ -2620,9 +2622,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // Cells of a pixel or two are drawn as the exact road draws one of them: that cell's
         // output, taken once per block, scale and inherited state, placed for each (a cell the
         // view's edge cuts is drawn on the exact road). Cells closer than a pixel both ways are
-        // placed so too when their block mixes colours, or when they hand the device few lines
-        // (kAreaLines); past that, those of one colour and weight fill their area. A single
-        // insertion takes the stamp of one like it.
+        // placed so too (see kAreaShareOfBound for where those of one colour fill their area). A
+        // single insertion takes the stamp of one like it.
         const RegenStamp* stamp = nullptr;
         std::unique_ptr<RegenStamp> own_stamp;
         // Each cell's walk takes its part of the insertion's share of the pass's progress.
@@ -2751,8 +2752,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         const bool summed_up = over_budget && !mixed;
         if (summed_up) stamp = nullptr;
         const bool summarised = (tiny || dense || small) && (!stamp_tried || summed_up);
-        const bool many_lines =
-            stamp && uint64_t(placed_rows) * uint64_t(placed_cols) * stamp->live_ops > kAreaLines;
+        const bool many_lines = stamp && r.work_limit != UINT64_MAX &&
+                                uint64_t(placed_rows) * uint64_t(placed_cols) * stamp->live_ops >
+                                    r.work_limit / kAreaShareOfBound;
         const bool area = dense && (summarised || (many_lines && stamp->one_look));
         // What is drawn for the cells as a summary is drawn as the block's last shown entity
         // leaves the device, at the heaviest lineweight among them.

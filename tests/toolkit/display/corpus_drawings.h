@@ -374,24 +374,33 @@ std::string perforated_plate() {
   return d.text();
 }
 
-// Arrays of arrays four deep: a square of 0.1 in cells of 3 x 3, those in cells of 3 x 3 twice
-// more, and those in 5 x 5: 18,225 squares, the innermost under a pixel at the view.
-std::string nested_arrays() {
+// Arrays of arrays four deep: a square of 0.1 in cells of first x first, those in cells of 3 x 3
+// twice more, and those in top x top, each level's pitch twice its cell's span. The corpus's: 3 x 3
+// in 5 x 5, 18,225 squares, the innermost under a pixel at the view. With first 40 the arrays of
+// squares hand the device more lines than are worth placing cell by cell.
+std::string nested_arrays_var(int first, int top) {
   DxfDrawing d;
-  d.extents = {0, 0, 285.1, 285.1};
+  double pitch[4] = {0.3, 0, 0, 0};
+  pitch[1] = 2 * first * pitch[0];
+  pitch[2] = 6 * pitch[1];
+  pitch[3] = 6 * pitch[2];
+  const double span = 2 * pitch[2] + 2 * pitch[1] + (first - 1) * pitch[0] + 0.1;
+  d.extents = {0, 0, pitch[3] * (top - 1) + span, pitch[3] * (top - 1) + span};
   Dxf leaf;
   frame(leaf, "0", {0, 0, 0.1, 0.1});
   d.blocks.push_back({"A0", leaf});
-  const double pitch[4] = {0.3, 1.8, 10.8, 64.8};
   for (int level = 1; level < 4; ++level) {
     Dxf cells;
+    const int count = level == 1 ? first : 3;
     const double p = pitch[level - 1];
-    insert(cells, "0", "A" + std::to_string(level - 1), 0, 0, 1, 256, 3, 3, p, p);
+    insert(cells, "0", "A" + std::to_string(level - 1), 0, 0, 1, 256, count, count, p, p);
     d.blocks.push_back({"A" + std::to_string(level), cells});
   }
-  insert(d.entities, "0", "A3", 0, 0, 1, 256, 5, 5, pitch[3], pitch[3]);
+  insert(d.entities, "0", "A3", 0, 0, 1, 256, top, top, pitch[3], pitch[3]);
   return d.text();
 }
+
+std::string nested_arrays() { return nested_arrays_var(3, 5); }
 
 Dxf& circle(Dxf& f, const char* layer, double x, double y, double radius, int colour = 256) {
   f.g(0, "CIRCLE").g(8, layer).g(62, colour);

@@ -825,9 +825,8 @@ struct LooplessCase {
   bool crossed;
   uint64_t bound;  // the bound on lines an array may hand the device cell by cell; 0: the program's
   bool pen_moved;  // a fill leaves the device's pen on its last point, as the program's device does
-  // Printed as large as the view, without display lists, where the cells lie under a pixel: each
-  // line after a fill drawn from its own start and not from wherever the fill left the pen, so
-  // both roads' pictures equal to the pixel.
+  // Printed as large as the view, without display lists, where the cells lie under a pixel, and
+  // held to the exact road's pixels exactly.
   bool printed_small;
 };
 
@@ -859,6 +858,7 @@ TEST_P(LooplessDeviceTest, DrawsWhatTheExactRoadDraws) {
 
 const LooplessCase kLooplessCases[] = {
     {"stamped_rings", false, 0, false, false},
+    {"stamped_rings_printed_small", false, 0, true, true},
     {"gathered_crossed_rings", true, 20000, false, false},
     {"gathered_crossed_rings_printed_small", true, 20000, false, true},
 };
@@ -868,8 +868,10 @@ INSTANTIATE_TEST_SUITE_P(Rings, LooplessDeviceTest, ::testing::ValuesIn(kLooples
                            return std::string(info.param.name);
                          });
 
-// Windows of other sizes, where an array's edge falls at other fractions of a pixel: nested arrays of squares a third of a pixel across, three to a pixel
-// and a half, drawn as the exact road draws each square. Each size is drawn on three roads: the
+// Windows of other sizes, where an array's edge falls at other fractions of a pixel: nested arrays
+// of squares a third of a pixel across, three to a pixel and a half, drawn as the exact road draws
+// each square, in arrays of 3 x 3 and of 40 x 40 (more lines than a few hundred ordinary entities
+// hand the device). Each size is drawn on three roads: the
 // screen's (the paint and the redraw), a print's, and a view fitted to the extents with no margin
 // (as a zoom to a window drawn round the drawing shows it).
 enum class StrictRoad { kScreen, kPrint, kFitted };
@@ -880,7 +882,14 @@ struct StrictSize {
 
 inline void PrintTo(const StrictSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
-using StrictCase = std::tuple<StrictSize, StrictRoad>;
+// The nest's innermost and top arrays' cells each way (see nested_arrays_var).
+struct StrictNest {
+  int first, top;
+};
+
+inline void PrintTo(const StrictNest& n, std::ostream* os) { *os << n.first << " in " << n.top; }
+
+using StrictCase = std::tuple<StrictNest, StrictSize, StrictRoad>;
 
 // A pass that finds the extents on a device of the window's size, then the view of those extents
 // widened by two pixels (the device's middle lies half a pixel past the rectangle's, which would
@@ -911,10 +920,10 @@ void draw_fitted(TkDrawing* d, int width, int height, Picture* out) {
 class StrictSizesTest : public RoadsFixture, public ::testing::WithParamInterface<StrictCase> {};
 
 TEST_P(StrictSizesTest, DrawTheExactRoadsPixels) {
-  const StrictSize size = std::get<0>(GetParam());
-  const StrictRoad road_drawn = std::get<1>(GetParam());
+  const StrictSize size = std::get<1>(GetParam());
+  const StrictRoad road_drawn = std::get<2>(GetParam());
   const std::string path = folder + "/drawing.dxf";
-  ASSERT_NO_FATAL_FAILURE(write_drawing(path, nested_arrays()));
+  ASSERT_NO_FATAL_FAILURE(write_drawing(path, nested_arrays_var(std::get<0>(GetParam()).first, std::get<0>(GetParam()).top)));
   Sized exact, fast;
   for (Sized* road : {&exact, &fast}) {
     tk_set_exact_road(road == &exact);
@@ -943,16 +952,22 @@ TEST_P(StrictSizesTest, DrawTheExactRoadsPixels) {
 const StrictSize kStrictSizes[] = {{800, 600},   {900, 700},   {1024, 768},
                                    {1200, 900},  {1264, 949},  {1280, 1024}};
 
+// The corpus's nest, and arrays of 40 x 40 squares (more lines than are worth placing cell by
+// cell) in a nest of 3 x 3.
+const StrictNest kStrictNests[] = {{3, 5}, {40, 3}};
+
 std::string strict_case_name(const ::testing::TestParamInfo<StrictCase>& info) {
   static const char* const kRoads[] = {"screen", "print", "fitted"};
-  const StrictSize size = std::get<0>(info.param);
-  return std::string("nested_arrays_") + kRoads[int(std::get<1>(info.param))] + "_" +
+  const StrictSize size = std::get<1>(info.param);
+  const StrictNest nest = std::get<0>(info.param);
+  return "nested_arrays_" + std::to_string(nest.first) + "_in_" + std::to_string(nest.top) + "_" +
+         kRoads[int(std::get<2>(info.param))] + "_" +
          std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, StrictSizesTest,
-    ::testing::Combine(::testing::ValuesIn(kStrictSizes),
+    ::testing::Combine(::testing::ValuesIn(kStrictNests), ::testing::ValuesIn(kStrictSizes),
                        ::testing::Values(StrictRoad::kScreen, StrictRoad::kPrint, StrictRoad::kFitted)),
     strict_case_name);
 
